@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the player needs and that are missing. Usage: install-deps.sh run|test|bench
+set -euo pipefail
+
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libpulse-dev)
+run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
+          gstreamer1.0-libav timgm6mb-soundfont fonts-dejavu-core libqt6widgets6 qt6-qpa-plugins pulseaudio-utils)
+test_pkgs=(libgtest-dev libgmock-dev gstreamer1.0-tools pulseaudio xvfb x11-utils imagemagick ffmpeg python3
+           clang libclang-rt-14-dev)
+bench_pkgs=(libbenchmark-dev hyperfine valgrind)
+
+want=("${build_pkgs[@]}" "${run_pkgs[@]}")
+case "${1:-run}" in
+  run) ;;
+  test) want+=("${test_pkgs[@]}") ;;
+  bench) want+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

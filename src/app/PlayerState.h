@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace rorizu {
+
+// The player state every handler reads and writes. Plain data with no dependencies, so the rules
+// can see it; the app owns the one instance. Flags hold 0 or 1. All zero or empty at start,
+// except ZoomPercent, which the main window's creation sets to 100.
+struct PlayerState {
+    std::string CurrentTrackPath;  // file-system bytes of the loaded track
+    std::int32_t UserPaused = 0;
+    std::int32_t ScanBackHeld = 0;
+    std::int32_t ScanForwardHeld = 0;
+    std::int32_t SeekThumbHeld = 0;
+    std::int32_t ResumeAfterSeek = 0;
+    std::int32_t ThumbGrabOffset = 0;
+    std::int32_t VolumeThumbHeld = 0;
+    std::int32_t WindowDragActive = 0;
+    std::int32_t DragOffsetX = 0;
+    std::int32_t DragOffsetY = 0;
+    std::int32_t CdDoorOpen = 0;
+    std::int32_t ZoomPercent = 0;
+    std::int32_t BaseZoomPercent = 0;
+    std::int32_t NaturalWidth = 0;
+    std::int32_t NaturalHeight = 0;
+    std::int32_t ReorderIndex = 0;
+    std::int32_t ReorderStartY = 0;
+
+    // Ours, for the playlist advance over entries that cannot be opened: set when the advance
+    // failed to open its entry, so the next tick moves on; counts such failures in a row so a
+    // playlist of nothing but broken entries is tried once round and then left alone.
+    std::int32_t AdvanceOpenFailed = 0;
+    std::int32_t AdvanceFailuresInARow = 0;
+};
+
+}  // namespace rorizu

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/PlayerError.h"
+
+namespace rorizu {
+
+// The device's logical mode, numbered as the player's rules compare it (2 is playing).
+enum class MediaMode : int {
+    NotReady = 0,
+    Stopped = 1,
+    Playing = 2,
+    Recording = 3,
+    Seeking = 4,
+    Paused = 5,
+    Open = 6,
+};
+
+// Left, top, width, height of the picture inside the display window.
+struct DisplayRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const DisplayRect&, const DisplayRect&) = default;
+};
+
+// A window a device may draw a picture into.
+class DisplayTarget {
+public:
+    virtual ~DisplayTarget() = default;
+    // Native window id (an X11 window on Linux), 0 when there is none yet.
+    virtual std::uintptr_t NativeWindow() const = 0;
+    // A hidden display costs nothing: the device then renders no frames for it.
+    virtual bool IsShown() const = 0;
+};
+
+// The player's one media device. Every time is in whole milliseconds.
+//
+// Mode(), Position() and IsOpen() never throw. Play, Stop, Pause, SetPosition and Length throw
+// EMCIDeviceError(kNoDeviceOpen) while no device is open. Open throws EMCIDeviceError with the
+// reason when the file cannot be opened, and leaves the device closed.
+class MediaDevice {
+public:
+    virtual ~MediaDevice() = default;
+
+    virtual const std::string& FileName() const = 0;
+    virtual void SetFileName(std::string path) = 0;
+    // Set before Open, which attaches it when the medium has a picture. nullptr detaches.
+    virtual void SetDisplay(DisplayTarget* display) = 0;
+
+    // Closes an open device, then opens FileName() and waits until it is ready.
+    virtual void Open() = 0;
+    // Closes an open device and waits; nothing when none is open.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    // Starts playing and returns at once; at position = length it first rewinds (auto-rewind).
+    virtual void Play() = 0;
+    // Stops and waits.
+    virtual void Stop() = 0;
+    // Toggle: Playing pauses, Paused resumes (plays if resuming fails), other modes nothing.
+    virtual void Pause() = 0;
+
+    // 0 with no device open.
+    virtual std::int32_t Position() = 0;
+    // A seek that waits and leaves the device stopped.
+    virtual void SetPosition(std::int32_t ms) = 0;
+    // Fixed when Open completes; stable until Close.
+    virtual std::int32_t Length() = 0;
+    // NotReady with no device open.
+    virtual MediaMode Mode() = 0;
+
+    // Reads the picture's rectangle: (0, 0, natural width, natural height) after Open.
+    // Leaves `rect` unchanged when no medium with a picture is open.
+    virtual void GetDisplayRect(DisplayRect& rect) = 0;
+    // Places the picture; width and height both 0 mean the natural size. Nothing without a picture.
+    virtual void SetDisplayRect(const DisplayRect& rect) = 0;
+};
+
+}  // namespace rorizu

@@ -1,0 +1,95 @@
+#include "FakeMediaDevice.h"
+
+#include <algorithm>
+
+namespace rorizu::test {
+
+void FakeMediaDevice::RequireOpen() const
+{
+    if (!open_) throw EMCIDeviceError(kNoDeviceOpen);
+}
+
+void FakeMediaDevice::Advance(std::int32_t ms)
+{
+    if (!open_ || mode_ != MediaMode::Playing) return;
+    position_ = std::min(medium_.length, position_ + ms);
+    if (position_ >= medium_.length) mode_ = MediaMode::Stopped;
+}
+
+void FakeMediaDevice::Open()
+{
+    calls.push_back("Open");
+    open_ = false;
+    mode_ = MediaMode::NotReady;
+    auto it = media_.find(fileName_);
+    if (it == media_.end()) throw EMCIDeviceError("Resource not found for reading: " + fileName_);
+    medium_ = it->second;
+    open_ = true;
+    mode_ = MediaMode::Stopped;
+    position_ = 0;
+    applied_ = {};
+}
+
+void FakeMediaDevice::Close()
+{
+    calls.push_back("Close");
+    open_ = false;
+    mode_ = MediaMode::NotReady;
+    position_ = 0;
+}
+
+void FakeMediaDevice::Play()
+{
+    calls.push_back("Play");
+    RequireOpen();
+    if (position_ >= medium_.length) position_ = 0;
+    mode_ = MediaMode::Playing;
+    if (medium_.length == 0) mode_ = MediaMode::Stopped;
+}
+
+void FakeMediaDevice::Stop()
+{
+    calls.push_back("Stop");
+    RequireOpen();
+    mode_ = MediaMode::Stopped;
+}
+
+void FakeMediaDevice::Pause()
+{
+    calls.push_back("Pause");
+    RequireOpen();
+    if (mode_ == MediaMode::Playing) {
+        mode_ = MediaMode::Paused;
+    } else if (mode_ == MediaMode::Paused) {
+        mode_ = position_ >= medium_.length ? MediaMode::Stopped : MediaMode::Playing;
+    }
+}
+
+void FakeMediaDevice::SetPosition(std::int32_t ms)
+{
+    calls.push_back("SetPosition " + std::to_string(ms));
+    RequireOpen();
+    position_ = std::clamp(ms, 0, medium_.length);
+    mode_ = MediaMode::Stopped;
+}
+
+std::int32_t FakeMediaDevice::Length()
+{
+    RequireOpen();
+    return medium_.length;
+}
+
+void FakeMediaDevice::GetDisplayRect(DisplayRect& rect)
+{
+    if (!open_ || medium_.width == 0 || medium_.height == 0) return;
+    rect = {0, 0, medium_.width, medium_.height};
+}
+
+void FakeMediaDevice::SetDisplayRect(const DisplayRect& rect)
+{
+    if (!open_ || medium_.width == 0 || medium_.height == 0) return;
+    calls.push_back("SetDisplayRect " + std::to_string(rect.width) + "x" + std::to_string(rect.height));
+    applied_ = rect;
+}
+
+}  // namespace rorizu::test

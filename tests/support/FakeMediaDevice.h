@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/MediaDevice.h"
+
+namespace rorizu::test {
+
+// A media device with a manual clock: time moves only when a test calls Advance(), so the rules can
+// be checked tick by tick, exactly. It opens only the media registered with AddMedium().
+class FakeMediaDevice : public MediaDevice {
+public:
+    struct Medium {
+        std::int32_t length = 0;
+        std::int32_t width = 0;   // 0 x 0 for sound without a picture
+        std::int32_t height = 0;
+    };
+
+    void AddMedium(const std::string& path, Medium medium) { media_[path] = medium; }
+    void RemoveMedium(const std::string& path) { media_.erase(path); }
+    // Plays on for `ms` milliseconds; at the end the device stops with its position at the length.
+    void Advance(std::int32_t ms);
+
+    // Every call that reaches the device, in order ("Open", "Play", "SetPosition 0", ...).
+    // Mode, Position, IsOpen, FileName and GetDisplayRect are reads and are not logged.
+    std::vector<std::string> calls;
+    DisplayTarget* display() const { return display_; }
+    DisplayRect appliedRect() const { return applied_; }
+
+    const std::string& FileName() const override { return fileName_; }
+    void SetFileName(std::string path) override { fileName_ = std::move(path); }
+    void SetDisplay(DisplayTarget* display) override { display_ = display; }
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override { return open_; }
+    void Play() override;
+    void Stop() override;
+    void Pause() override;
+    std::int32_t Position() override { return open_ ? position_ : 0; }
+    void SetPosition(std::int32_t ms) override;
+    std::int32_t Length() override;
+    MediaMode Mode() override { return open_ ? mode_ : MediaMode::NotReady; }
+    void GetDisplayRect(DisplayRect& rect) override;
+    void SetDisplayRect(const DisplayRect& rect) override;
+
+private:
+    void RequireOpen() const;
+
+    std::map<std::string, Medium> media_;
+    std::string fileName_;
+    DisplayTarget* display_ = nullptr;
+    bool open_ = false;
+    Medium medium_;
+    MediaMode mode_ = MediaMode::NotReady;
+    std::int32_t position_ = 0;
+    DisplayRect applied_;
+};
+
+}  // namespace rorizu::test
