@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace rorizu {
 
@@ -10,5 +12,9 @@ struct MemoryStatus {
 
 // Reads the machine's memory figures from the kernel.
 MemoryStatus GlobalMemoryStatus();
+
+// The figures from the text of /proc/meminfo; nothing when it lacks a usable total or any measure
+// of free memory.
+std::optional<MemoryStatus> ParseMeminfo(std::string_view text);
 
 }  // namespace rorizu
