@@ -1,0 +1,327 @@
+#include "playlist/PlaylistFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <system_error>
+
+namespace rorizu {
+namespace {
+
+constexpr std::string_view kExtension = ".pls";
+
+std::string Reason(int err) { return std::generic_category().message(err); }
+
+[[noreturn]] void ThrowCreateError(const std::string& fileName, int err)
+{
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + Reason(err));
+}
+
+[[noreturn]] void ThrowOpenError(const std::string& fileName, int err)
+{
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + Reason(err));
+}
+
+// Owns a descriptor; closing twice or leaking one on an early throw is what this prevents.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int Get() const { return fd_; }
+    // Close and report: on NFS and some FUSE file systems a write error only shows up here.
+    int Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// The temporary file is removed unless it was renamed into place.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    void Set(std::string path) { path_ = std::move(path); }
+    const std::string& Path() const { return path_; }
+    void Release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+// The offending path as the error box can show it: a raw line break would split the message
+// and a NUL would end it.
+std::string Visible(std::string_view path)
+{
+    std::string shown;
+    for (const char c : path) {
+        switch (c) {
+        case '\r': shown += "\\r"; break;
+        case '\n': shown += "\\n"; break;
+        case '\0': shown += "\\0"; break;
+        default: shown += c;
+        }
+    }
+    return shown;
+}
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return 0;
+}
+
+// A symlinked playlist stays a link: the new content goes where the link points.
+std::string ResolveTarget(const std::string& fileName)
+{
+    struct stat linkInfo {};
+    if (::lstat(fileName.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode)) {
+        return fileName;
+    }
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(fileName.c_str(), nullptr),
+                                                         &std::free);
+    // A dangling link has nothing to keep; the link itself is replaced.
+    return resolved ? std::string(resolved.get()) : fileName;
+}
+
+// Created by hand rather than with mkstemp so a new playlist gets the umask's (and the folder's
+// default ACL's) permissions, like any file an editor creates.
+int CreateTemporaryNextTo(const std::string& target, mode_t mode, TemporaryFile& temporary)
+{
+    static constexpr char kAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    // A name near NAME_MAX leaves no room for the suffix; a short fixed prefix then keeps the
+    // real reason (if any) from being hidden behind "File name too long".
+    const std::string prefix = base.size() + 10 > NAME_MAX ? folder + ".pls." : folder + "." + base + ".";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<size_t> pick(0, sizeof(kAlphabet) - 2);
+    int lastError = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix;
+        for (int i = 0; i < 8; ++i) {
+            candidate += kAlphabet[pick(random)];
+        }
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temporary.Set(std::move(candidate));
+            return fd;
+        }
+        lastError = errno;
+        if (lastError != EEXIST && lastError != EINTR) {
+            break;
+        }
+    }
+    errno = lastError;
+    return -1;
+}
+
+}  // namespace
+
+std::vector<std::string> ParsePlaylistText(std::string_view bytes)
+{
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::vector<std::string> entries;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) {
+            end = bytes.size();
+        }
+        entries.emplace_back(bytes.substr(pos, end - pos));
+        pos = end;
+        if (pos < bytes.size() && bytes[pos] == '\r') {
+            ++pos;
+        }
+        if (pos < bytes.size() && bytes[pos] == '\n') {
+            ++pos;
+        }
+    }
+    return entries;
+}
+
+std::string SerializePlaylist(const std::vector<std::string>& paths)
+{
+    size_t total = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        // NUL ends the text on loading, so it would come back cut short as well.
+        if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            throw EFCreateError("Cannot save playlist entry " + std::to_string(i + 1) + " \"" +
+                                Visible(path) +
+                                "\": a path holding a line break cannot be written to a "
+                                "playlist file");
+        }
+        total += path.size() + 2;
+    }
+    std::string text;
+    text.reserve(total);
+    for (const std::string& path : paths) {
+        text += path;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string PlaylistFileNameFor(const std::string& chosen)
+{
+    if (chosen.ends_with(kExtension)) {
+        return chosen;
+    }
+    return chosen + std::string(kExtension);
+}
+
+std::vector<std::string> LoadPlaylistFile(const std::string& fileName)
+{
+    // Non-blocking open so a FIFO without a writer cannot hang the player.
+    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) {
+        ThrowOpenError(fileName, errno);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        ThrowOpenError(fileName, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ThrowOpenError(fileName, EISDIR);
+    }
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    }
+
+    std::string bytes;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<size_t>(info.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowOpenError(fileName, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return ParsePlaylistText(bytes);
+}
+
+void SavePlaylistFile(const std::string& fileName, const std::vector<std::string>& paths)
+{
+    const std::string text = SerializePlaylist(paths);
+    if (fileName.empty()) {
+        ThrowCreateError(fileName, ENOENT);
+    }
+    if (fileName.back() == '/') {
+        ThrowCreateError(fileName, EISDIR);
+    }
+
+    const std::string target = ResolveTarget(fileName);
+    struct stat existing {};
+    bool exists = false;
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            ThrowCreateError(fileName, EISDIR);
+        }
+        exists = true;
+    } else if (errno != ENOENT) {
+        ThrowCreateError(fileName, errno);
+    }
+
+    TemporaryFile temporary;
+    FileDescriptor file(CreateTemporaryNextTo(target, exists ? 0600 : 0666, temporary));
+    if (file.Get() < 0) {
+        ThrowCreateError(fileName, errno);
+    }
+    if (exists) {
+        // Replacing must not change who may read the list; only root can give it back to its
+        // owner, so a failed chown is no reason to refuse.
+        if (::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0) {
+            // Not the owner's to give away: the new file stays ours, with the old mode.
+        }
+        if (::fchmod(file.Get(), existing.st_mode & 07777) != 0) {
+            ThrowCreateError(fileName, errno);
+        }
+    }
+    if (const int err = WriteAll(file.Get(), text); err != 0) {
+        ThrowCreateError(fileName, err);
+    }
+    if (::fsync(file.Get()) != 0) {
+        ThrowCreateError(fileName, errno);
+    }
+    if (const int err = file.Close(); err != 0) {
+        ThrowCreateError(fileName, err);
+    }
+    if (::rename(temporary.Path().c_str(), target.c_str()) != 0) {
+        ThrowCreateError(fileName, errno);
+    }
+    temporary.Release();
+
+    // The rename itself survives a crash only once the folder is on disk; the file is already
+    // complete either way, so a failure here is not reported.
+    const size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.Get() >= 0) {
+        ::fsync(folderFd.Get());
+    }
+}
+
+std::string ExtractFileName(std::string_view path)
+{
+    size_t start = 0;
+    const auto isAsciiLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
+        start = 2;
+    }
+    const size_t separator = path.find_last_of("/\\");
+    if (separator != std::string_view::npos && separator >= start) {
+        start = separator + 1;
+    }
+    return std::string(path.substr(start));
+}
+
+}  // namespace rorizu
