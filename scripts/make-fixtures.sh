@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Generates the test media into DIR from GStreamer's test sources, its encoders and ffmpeg; nothing
+# is downloaded. Idempotent: a file that already exists is kept. Also warms GStreamer's plugin
+# registry, so the first test that opens a file does not pay for building it.
+#
+# usage: make-fixtures.sh DIR
+set -euo pipefail
+dir=${1:?usage: make-fixtures.sh DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$dir"
+cd "$dir"
+
+gst-inspect-1.0 >/dev/null
+
+# Writes one file through a temporary name, so an interrupted run leaves no half-written fixture.
+# usage: make NAME eval 'COMMAND' (the command writes to the path in $out)
+make() {
+  local name=$1
+  shift
+  [ -s "$name" ] && return 0
+  out=".$name.part"
+  rm -f "$out"
+  "$@"
+  [ -s "$out" ] || { echo "make-fixtures: $name was not written" >&2; exit 1; }
+  mv -f "$out" "$name"
+}
+
+# 44.1 kHz stereo in buffers of 0.1 s, so a length is a whole number of buffers.
+raw='audio/x-raw,rate=44100,channels=2'
+tone() {  # tone FREQ TENTHS: a sine of FREQ Hz lasting TENTHS tenths of a second
+  echo "audiotestsrc wave=sine freq=$1 volume=0.3 samplesperbuffer=4410 num-buffers=$2 ! $raw"
+}
+
+gst() { gst-launch-1.0 -q "$@" >/dev/null; }
+
+# 3.000 s of 440 Hz.
+make tone.wav eval 'gst $(tone 440 30) ! wavenc ! filesink location="$out"'
+# Short ones for the playlist: about 1 s each, each its own tone.
+make short1.wav eval 'gst $(tone 330 10) ! wavenc ! filesink location="$out"'
+make short2.wav eval 'gst $(tone 440 10) ! wavenc ! filesink location="$out"'
+make short3.wav eval 'gst $(tone 550 12) ! wavenc ! filesink location="$out"'
+
+# Constant bit rate, no Xing/Info header: the demuxer knows no length until it has read a while.
+make cbr.mp3 eval 'gst $(tone 440 30) ! lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink location="$out"'
+# Variable bit rate over silence then noise, so the rate really varies; no header either.
+make vbr.mp3 eval 'gst concat name=c ! audioconvert ! lamemp3enc target=quality quality=2 ! filesink location="$out" \
+  audiotestsrc wave=silence samplesperbuffer=4410 num-buffers=30 ! $raw ! c. \
+  audiotestsrc wave=white-noise volume=0.5 samplesperbuffer=4410 num-buffers=30 ! $raw ! c.'
+# The same stream with a Xing header in front.
+make vbr-xing.mp3 eval 'gst filesrc location=vbr.mp3 ! mpegaudioparse ! xingmux ! filesink location="$out"'
+
+make tone.wma eval 'gst $(tone 440 30) ! audioconvert ! avenc_wmav2 ! asfmux ! filesink location="$out"'
+# asfmux drops the video payloads of an audio+video file on playback, so ffmpeg writes the video.
+make video.wmv eval 'ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=5 \
+  -f lavfi -i sine=frequency=440:duration=5 -c:v wmv2 -c:a wmav2 -f asf "$out"'
+
+make notes.mid eval 'python3 "$here/write-midi.py" "$out"'
+
+# Bad inputs. The random bytes come from a fixed seed, so every run sees the same file.
+make random.mp3 eval 'python3 -c "import random, sys
+random.seed(20240601)
+open(sys.argv[1], \"wb\").write(random.randbytes(32768))" "$out"'
+make text.mp3 eval 'for i in $(seq 1 50); do echo "This is a playlist note, not a song. Line $i."; done >"$out"'
+
+# The MP3 frame counts as ffmpeg's own parser sees them, for checking ours:
+# NAME FRAMES SAMPLES_PER_FRAME SAMPLE_RATE
+if [ ! -s mp3-frames.txt ]; then
+  for f in cbr.mp3 vbr.mp3 vbr-xing.mp3; do
+    ffprobe -v error -count_packets -select_streams a:0 \
+      -show_entries stream=nb_read_packets,sample_rate -of default=noprint_wrappers=1 "$f" |
+      awk -v name="$f" -F= '$1 == "sample_rate" { rate = $2 } $1 == "nb_read_packets" { n = $2 }
+        END { print name, n, 1152, rate }'
+  done >.mp3-frames.part
+  mv -f .mp3-frames.part mp3-frames.txt
+fi

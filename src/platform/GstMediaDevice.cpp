@@ -1,0 +1,443 @@
+#include "platform/GstMediaDevice.h"
+
+#include <gst/video/video.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <utility>
+
+#include "platform/Mp3Duration.h"
+
+namespace rorizu {
+
+namespace {
+
+// A file that has not prerolled by then never will; a seek or a pause is done long before.
+constexpr GstClockTime kPrerollTimeout = 5 * GST_SECOND;
+constexpr GstClockTime kSettleTimeout = 5 * GST_SECOND;
+constexpr const char* kUnknownError = "Unknown error code";
+
+// The play flags: audio and video, and the video left in its decoded format, since nothing ever
+// shows it. No subtitles, no software volume (the system's wave volume is the one volume).
+constexpr guint kPlayFlagVideo = 1u << 0;
+constexpr guint kPlayFlagAudio = 1u << 1;
+constexpr guint kPlayFlagNativeVideo = 1u << 6;
+
+void InitGstreamer()
+{
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        GError* raw = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &raw)) {
+            GErrorPtr error(raw);
+            failure = error && error->message && *error->message ? error->message : kUnknownError;
+        }
+    });
+    if (!failure.empty()) throw EMCIDeviceError(failure);
+}
+
+std::string ErrorText(GstMessage* message)
+{
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    GErrorPtr error(raw);
+    return error && error->message && *error->message ? error->message : kUnknownError;
+}
+
+std::string GstErrorText(GQuark domain, gint code)
+{
+    GCharPtr text(gst_error_get_message(domain, code));
+    return text && *text ? text.get() : kUnknownError;
+}
+
+std::int32_t ToMilliseconds(std::int64_t ns)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ns / GST_MSECOND, 0, INT32_MAX));
+}
+
+}  // namespace
+
+GstMediaDevice::GstMediaDevice() = default;
+
+GstMediaDevice::~GstMediaDevice()
+{
+    Close();
+    if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    bus_.reset();
+    playbin_.reset();
+}
+
+void GstMediaDevice::RequireOpen() const
+{
+    if (!open_) throw EMCIDeviceError(kNoDeviceOpen);
+}
+
+void GstMediaDevice::EnsurePipeline()
+{
+    if (!playbin_) {
+        InitGstreamer();
+        playbin_ = AdoptElement(gst_element_factory_make("playbin", nullptr));
+        GstElement* videoSink = gst_element_factory_make("fakesink", nullptr);
+        if (!playbin_ || !videoSink) {
+            if (videoSink) gst_object_unref(gst_object_ref_sink(videoSink));
+            playbin_.reset();
+            FailOpen(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
+        }
+        bus_.reset(gst_element_get_bus(playbin_.get()));
+        // The display window is never shown: the decoded pictures are dropped in time with the
+        // sound, unconverted. The caps still carry the natural size.
+        g_object_set(videoSink, "sync", TRUE, nullptr);
+        g_object_set(playbin_.get(), "video-sink", videoSink, "flags",
+                     kPlayFlagVideo | kPlayFlagAudio | kPlayFlagNativeVideo, nullptr);
+        audioSinkSuspect_ = true;
+    }
+    if (audioSinkSuspect_) {
+        std::string error = ChooseAudioSink();
+        if (!error.empty()) FailOpen(error);
+    }
+}
+
+std::string GstMediaDevice::ChooseAudioSink()
+{
+    // Chosen by hand: autoaudiosink falls back to a fake sink without a word when nothing answers,
+    // and the user would hear nothing and see no error.
+    for (const char* factory : {"pulsesink", "alsasink"}) {
+        GstElementPtr sink = AdoptElement(gst_element_factory_make(factory, nullptr));
+        if (!sink) continue;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "client-name")) {
+            g_object_set(sink.get(), "client-name", "Rorizu Player", nullptr);
+        }
+        // READY connects to the server or opens the device: an output that cannot do that now
+        // would only fail the preroll.
+        const bool answers = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        gst_element_set_state(sink.get(), GST_STATE_NULL);
+        if (!answers) continue;
+        g_object_set(playbin_.get(), "audio-sink", sink.get(), nullptr);
+        audioSinkSuspect_ = false;
+        return {};
+    }
+    return "No sound output: no PulseAudio server answers and no ALSA device can be opened";
+}
+
+void GstMediaDevice::FailOpen(const std::string& message)
+{
+    if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    DropBusMessages();
+    // The output may be the cause; the next open chooses it afresh.
+    audioSinkSuspect_ = true;
+    open_ = false;
+    mode_ = MediaMode::NotReady;
+    throw EMCIDeviceError(message.empty() ? kUnknownError : message);
+}
+
+void GstMediaDevice::Open()
+{
+    Close();
+    EnsurePipeline();
+
+    // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
+    struct stat info {};
+    if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        FailOpen(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ));
+    }
+    // A path is always a local file: made into a URI here, never taken as one, so no playlist line
+    // can reach the network.
+    GError* rawError = nullptr;
+    GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
+    GErrorPtr uriError(rawError);
+    if (!uri) FailOpen(uriError && uriError->message ? uriError->message : kUnknownError);
+
+    g_object_set(playbin_.get(), "uri", uri.get(), nullptr);
+    DropBusMessages();
+    std::string error = WaitPrerolled(gst_element_set_state(playbin_.get(), GST_STATE_PAUSED));
+    if (!error.empty()) FailOpen(error);
+
+    ReadDuration();
+    ReadNaturalSize();
+    placed_ = natural_;
+    open_ = true;
+    mode_ = MediaMode::Stopped;
+    lastPosition_ = 0;
+    atEnd_ = false;
+    broken_ = false;
+}
+
+std::string GstMediaDevice::WaitPrerolled(GstStateChangeReturn change)
+{
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        // The element that failed has posted its reason already.
+        GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), 100 * GST_MSECOND, GST_MESSAGE_ERROR));
+        return message ? ErrorText(message.get()) : kUnknownError;
+    }
+    if (change != GST_STATE_CHANGE_ASYNC) return {};
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollTimeout);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return kUnknownError;
+        GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), static_cast<GstClockTime>(left.count()),
+                                                         GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
+        if (!message) return kUnknownError;
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return ErrorText(message.get());
+        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin_.get())) return {};
+    }
+}
+
+void GstMediaDevice::ReadDuration()
+{
+    // Read once: the length must not move while the track plays, even when the demuxer later
+    // revises its guess.
+    gint64 ns = -1;
+    if (gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &ns) && ns > 0) {
+        lengthNs_ = ns;
+    } else if (auto frames = ScanMp3File(fileName_)) {
+        // An MP3 without a Xing/Info header: the demuxer only estimates from the bit rate, and
+        // wrongly for variable rates. Counting the frames is exact.
+        lengthNs_ = static_cast<std::int64_t>(
+            gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND, static_cast<guint64>(frames->sampleRate)));
+    } else {
+        lengthNs_ = 0;
+    }
+    length_ = ToMilliseconds(lengthNs_);
+}
+
+void GstMediaDevice::ReadNaturalSize()
+{
+    natural_ = {};
+    gint videoStreams = 0;
+    g_object_get(playbin_.get(), "n-video", &videoStreams, nullptr);
+    if (videoStreams <= 0) return;
+
+    GstPad* rawPad = nullptr;
+    g_signal_emit_by_name(playbin_.get(), "get-video-pad", 0, &rawPad);
+    GstPadPtr pad(rawPad);
+    GstCapsPtr caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    if (!caps) {
+        GstElement* rawSink = nullptr;
+        g_object_get(playbin_.get(), "video-sink", &rawSink, nullptr);
+        GstElementPtr sink(rawSink);
+        GstPadPtr sinkPad(sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr);
+        caps.reset(sinkPad ? gst_pad_get_current_caps(sinkPad.get()) : nullptr);
+    }
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps.get())) return;
+
+    double width = info.width;
+    if (info.par_n > 0 && info.par_d > 0) width = width * info.par_n / info.par_d;
+    natural_ = {0, 0, static_cast<std::int32_t>(std::lround(width)), info.height};
+}
+
+void GstMediaDevice::Close()
+{
+    if (!open_) return;
+    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    DropBusMessages();
+    open_ = false;
+    mode_ = MediaMode::NotReady;
+    lengthNs_ = 0;
+    length_ = 0;
+    lastPosition_ = 0;
+    atEnd_ = false;
+    broken_ = false;
+    natural_ = {};
+    placed_ = {};
+}
+
+void GstMediaDevice::DropBusMessages()
+{
+    if (!bus_) return;
+    while (GstMessagePtr message{gst_bus_pop(bus_.get())}) {
+    }
+}
+
+void GstMediaDevice::DrainBus()
+{
+    if (!open_) return;
+    // Everything but these two is dropped on the way: state changes, tags, a stale ASYNC_DONE.
+    while (GstMessagePtr message{
+               gst_bus_pop_filtered(bus_.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))}) {
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            if (!broken_) BreakPlayback(ErrorText(message.get()));
+        } else if (mode_ == MediaMode::Playing && !broken_) {
+            // Stopped at the end: the position reads exactly the length, as the tick compares them.
+            mode_ = MediaMode::Stopped;
+            atEnd_ = true;
+            lastPosition_ = length_;
+            gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+        }
+    }
+}
+
+void GstMediaDevice::BreakPlayback(const std::string& message)
+{
+    QueryPosition();
+    // Torn down at once, so a dead server gives one error and not one per read.
+    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    DropBusMessages();
+    broken_ = true;
+    audioSinkSuspect_ = true;
+    mode_ = MediaMode::Stopped;
+    if (lastError_.empty()) lastError_ = message;
+}
+
+bool GstMediaDevice::Recover()
+{
+    if (!broken_) return true;
+    std::string error = audioSinkSuspect_ ? ChooseAudioSink() : std::string();
+    if (error.empty()) {
+        DropBusMessages();
+        error = WaitPrerolled(gst_element_set_state(playbin_.get(), GST_STATE_PAUSED));
+    }
+    if (!error.empty()) {
+        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        DropBusMessages();
+        if (lastError_.empty()) lastError_ = error;
+        mode_ = MediaMode::Stopped;
+        return false;
+    }
+    broken_ = false;
+    if (!atEnd_ && lastPosition_ > 0) SeekAndWait(std::int64_t{lastPosition_} * GST_MSECOND);
+    return true;
+}
+
+void GstMediaDevice::PauseAndWait()
+{
+    gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+    gst_element_get_state(playbin_.get(), nullptr, nullptr, kSettleTimeout);
+}
+
+void GstMediaDevice::SeekAndWait(std::int64_t ns)
+{
+    GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    const guint32 seqnum = gst_event_get_seqnum(seek);
+    if (!gst_element_send_event(playbin_.get(), seek)) return;
+
+    // Only the ASYNC_DONE of this seek says it has landed: one left over from an earlier pause
+    // would return before the position is known.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kSettleTimeout);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), static_cast<GstClockTime>(left.count()),
+                                                         GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
+        if (!message) return;
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            BreakPlayback(ErrorText(message.get()));
+            return;
+        }
+        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin_.get()) &&
+            gst_message_get_seqnum(message.get()) == seqnum) {
+            return;
+        }
+    }
+}
+
+std::int32_t GstMediaDevice::QueryPosition()
+{
+    if (atEnd_) return length_;
+    if (broken_) return lastPosition_;
+    gint64 ns = -1;
+    if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+        lastPosition_ = std::min(ToMilliseconds(ns), length_);
+    }
+    return lastPosition_;
+}
+
+void GstMediaDevice::Play()
+{
+    RequireOpen();
+    DrainBus();
+    if (mode_ == MediaMode::Playing) return;
+    if (!Recover()) return;
+    if (QueryPosition() >= length_) {
+        SeekAndWait(0);
+        atEnd_ = false;
+        lastPosition_ = 0;
+    }
+    gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+    mode_ = MediaMode::Playing;
+}
+
+void GstMediaDevice::Stop()
+{
+    RequireOpen();
+    DrainBus();
+    if (mode_ == MediaMode::Playing && !broken_) PauseAndWait();
+    mode_ = MediaMode::Stopped;
+}
+
+void GstMediaDevice::Pause()
+{
+    RequireOpen();
+    DrainBus();
+    if (mode_ == MediaMode::Playing) {
+        PauseAndWait();
+        mode_ = MediaMode::Paused;
+    } else if (mode_ == MediaMode::Paused) {
+        if (!Recover()) return;
+        gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+        mode_ = MediaMode::Playing;
+    }
+}
+
+std::int32_t GstMediaDevice::Position()
+{
+    if (!open_) return 0;
+    DrainBus();
+    return QueryPosition();
+}
+
+void GstMediaDevice::SetPosition(std::int32_t ms)
+{
+    RequireOpen();
+    DrainBus();
+    const std::int32_t target = std::clamp(ms, 0, length_);
+    mode_ = MediaMode::Stopped;
+    lastPosition_ = target;
+    atEnd_ = false;
+    if (!Recover()) return;
+    PauseAndWait();
+    // The very end is kept as the length itself: a seek there lands on whatever the last frame gives.
+    const std::int64_t ns = target == length_ ? lengthNs_ : std::int64_t{target} * GST_MSECOND;
+    SeekAndWait(ns);
+    atEnd_ = target == length_;
+}
+
+std::int32_t GstMediaDevice::Length()
+{
+    RequireOpen();
+    return length_;
+}
+
+MediaMode GstMediaDevice::Mode()
+{
+    if (!open_) return MediaMode::NotReady;
+    DrainBus();
+    return mode_;
+}
+
+void GstMediaDevice::GetDisplayRect(DisplayRect& rect)
+{
+    if (!open_ || natural_.width <= 0 || natural_.height <= 0) return;
+    rect = natural_;
+}
+
+void GstMediaDevice::SetDisplayRect(const DisplayRect& rect)
+{
+    if (!open_ || natural_.width <= 0 || natural_.height <= 0) return;
+    // Kept for a shown display; the hidden one draws nothing.
+    placed_ = rect.width == 0 && rect.height == 0 ? DisplayRect{rect.left, rect.top, natural_.width, natural_.height} : rect;
+}
+
+std::string GstMediaDevice::TakeLastError()
+{
+    DrainBus();
+    return std::exchange(lastError_, {});
+}
+
+}  // namespace rorizu

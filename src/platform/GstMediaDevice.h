@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/GstHandles.h"
+#include "platform/MediaDevice.h"
+
+namespace rorizu {
+
+// The media device over one GStreamer playbin, reused from file to file. Everything runs on the
+// caller's thread: the device learns of the end of a stream or a playback error by draining its
+// bus without blocking whenever Mode() or Position() is read.
+class GstMediaDevice : public MediaDevice {
+public:
+    GstMediaDevice();
+    ~GstMediaDevice() override;
+    GstMediaDevice(const GstMediaDevice&) = delete;
+    GstMediaDevice& operator=(const GstMediaDevice&) = delete;
+
+    const std::string& FileName() const override { return fileName_; }
+    void SetFileName(std::string path) override { fileName_ = std::move(path); }
+    void SetDisplay(DisplayTarget* display) override { display_ = display; }
+
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override { return open_; }
+
+    void Play() override;
+    void Stop() override;
+    void Pause() override;
+
+    std::int32_t Position() override;
+    void SetPosition(std::int32_t ms) override;
+    std::int32_t Length() override;
+    MediaMode Mode() override;
+
+    void GetDisplayRect(DisplayRect& rect) override;
+    void SetDisplayRect(const DisplayRect& rect) override;
+
+    std::string TakeLastError() override;
+
+private:
+    void RequireOpen() const;
+    void EnsurePipeline();
+    // Empty on success, else why no output could be had.
+    std::string ChooseAudioSink();
+    [[noreturn]] void FailOpen(const std::string& message);
+    // Waits for the pipeline's ASYNC_DONE or an ERROR; returns the error text, empty on success.
+    std::string WaitPrerolled(GstStateChangeReturn change);
+    void ReadDuration();
+    void ReadNaturalSize();
+
+    // Handles what the pipeline has posted since the last look: end of stream and errors.
+    void DrainBus();
+    void DropBusMessages();
+    void BreakPlayback(const std::string& message);
+    // After an error the pipeline is torn down; brings it back to a prerolled pause.
+    bool Recover();
+    // A flushing, accurate seek in PAUSED that returns when the pipeline has prerolled there.
+    void SeekAndWait(std::int64_t ns);
+    void PauseAndWait();
+    std::int32_t QueryPosition();
+
+    std::string fileName_;
+    DisplayTarget* display_ = nullptr;
+
+    GstElementPtr playbin_;
+    GstBusPtr bus_;
+    bool audioSinkSuspect_ = false;
+
+    bool open_ = false;
+    MediaMode mode_ = MediaMode::NotReady;
+    std::int64_t lengthNs_ = 0;
+    std::int32_t length_ = 0;
+    std::int32_t lastPosition_ = 0;
+    bool atEnd_ = false;
+    bool broken_ = false;
+    std::string lastError_;
+
+    DisplayRect natural_;
+    DisplayRect placed_;
+};
+
+}  // namespace rorizu

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace rorizu {
+
+// What a pass over the frame headers of an MPEG audio file finds: the frames that carry sound
+// (a Xing, Info or VBRI header frame does not) and the samples they decode to.
+struct Mp3Frames {
+    std::int64_t frames = 0;
+    std::int64_t samples = 0;
+    int sampleRate = 0;
+
+    // Whole milliseconds, the fraction dropped, as the device reports every time.
+    std::int32_t Milliseconds() const;
+};
+
+// Walks the frame headers without decoding: skips ID3v2 tags in front, resynchronises over junk,
+// stops at a trailing tag or a cut-off last frame. Empty when the bytes are not MPEG audio.
+std::optional<Mp3Frames> ScanMp3Frames(std::span<const std::uint8_t> data);
+
+// The same over a file's bytes; empty also when the file cannot be read. `path` is raw file-system
+// bytes.
+std::optional<Mp3Frames> ScanMp3File(const std::string& path);
+
+}  // namespace rorizu
