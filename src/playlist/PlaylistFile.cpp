@@ -269,6 +269,22 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
     } else if (errno != ENOENT) {
         ThrowCreateError(fileName, errno);
     }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe holds no list to protect, and renaming over it would replace the
+        // node itself (think /dev/null): write into it instead. Non-blocking, so a pipe with
+        // no reader fails at once rather than hanging.
+        FileDescriptor node(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (node.Get() < 0) {
+            ThrowCreateError(fileName, errno);
+        }
+        if (const int err = WriteAll(node.Get(), text); err != 0) {
+            ThrowCreateError(fileName, err);
+        }
+        if (const int err = node.Close(); err != 0) {
+            ThrowCreateError(fileName, err);
+        }
+        return;
+    }
 
     TemporaryFile temporary;
     FileDescriptor file(CreateTemporaryNextTo(target, exists ? 0600 : 0666, temporary));

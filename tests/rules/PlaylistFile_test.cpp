@@ -390,6 +390,25 @@ TEST_F(PlaylistFileTest, SavingThroughASymlinkUpdatesItsTargetAndKeepsTheLink)
     EXPECT_EQ(FolderNames(Path("real")), std::vector<std::string>{"list.pls"});
 }
 
+TEST_F(PlaylistFileTest, SavingOntoADeviceOrPipeWritesIntoItInsteadOfReplacingIt)
+{
+    // /dev/null must stay a device even when root saves a playlist onto it.
+    const std::string device = Path("null.pls");
+    ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+    SavePlaylistFile(device, {"/a.mp3"});
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_TRUE(fs::is_symlink(device));
+
+    const std::string fifo = Path("pipe.pls");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ExpectErrorNaming<EFCreateError>([&] { SavePlaylistFile(fifo, {"/a.mp3"}); },
+                                     {"Cannot create file \"" + fifo + "\"", "No such device or address"});
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(FolderNames(dir_), (std::vector<std::string>{"null.pls", "pipe.pls"}));
+}
+
 TEST_F(PlaylistFileTest, LoadErrorsNameThePathAndTheReason)
 {
     const struct {
