@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QRegion>
 
 #include <cmath>
 #include <cstdio>
@@ -66,12 +67,24 @@ QString PicturePath(const QString& name, int scale) {
   return gPicturesDir + u'/' + name + (scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png"));
 }
 
-// A picture with alpha, at 1x and 2x.
-void EmitAlpha(const QString& name, QSize size, const Drawing& draw) {
+// A picture with alpha, at 1x and 2x. Every pixel of `solid` (1x coordinates)
+// must come out opaque: a button's region shows those pixels, and a see-through
+// one would show the button's face behind the glyph.
+void EmitAlpha(const QString& name, QSize size, const Drawing& draw, const QRegion& solid = {}) {
   for (int scale : {1, 2}) {
     const QImage image = Render(size, scale, QImage::Format_ARGB32_Premultiplied, Qt::transparent, draw);
-    SaveImage(image.convertToFormat(QImage::Format_ARGB32),
-              PicturePath(name, scale));
+    for (const QRect& r : QTransform::fromScale(scale, scale).map(solid)) {
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+          if (qAlpha(image.pixel(x, y)) != 255) {
+            std::fprintf(stderr, "draw_skin: %s at %dx leaves pixel %d,%d of its region see-through\n",
+                         qPrintable(name), scale, x, y);
+            std::exit(1);
+          }
+        }
+      }
+    }
+    SaveImage(image.convertToFormat(QImage::Format_ARGB32), PicturePath(name, scale));
   }
 }
 
@@ -300,61 +313,117 @@ QPainterPath Line(QPointF a, QPointF b) {
   return path;
 }
 
-// Large round buttons: the region keeps the disc (1,2)-(33,34) of the 33 x 33 glyph.
-const QPointF kLargeCentre(17, 18);
-constexpr qreal kLargeRadius = 16;
-
-void LargeButton(QPainter& p, const QPainterPath& symbol, SymbolTone tone) {
-  GlossyFace(p, Circle(kLargeCentre, kLargeRadius + 0.8), Circle(kLargeCentre, kLargeRadius), 1.6);
-  Symbol(p, symbol, tone);
+// A button keeps only the part of itself inside its shape; its glyph sits
+// centred on it, offset by half the difference in size, remainder dropped.
+QRegion RoundedRegion(const QRect& r, int radius) {
+  const int d = 2 * radius;
+  QRegion region(r.adjusted(radius, 0, -radius, 0));
+  region += QRegion(r.adjusted(0, radius, 0, -radius));
+  for (QPoint corner : {r.topLeft(), QPoint(r.right() + 1 - d, r.top()), QPoint(r.left(), r.bottom() + 1 - d),
+                        QPoint(r.right() + 1 - d, r.bottom() + 1 - d)})
+    region += QRegion(QRect(corner, QSize(d, d)), QRegion::Ellipse);
+  return region;
 }
 
-// Small round buttons: the region keeps the disc (1,1)-(17,17) of the 17 x 17 glyph.
-const QPointF kSmallCentre(9, 9);
+struct ButtonCut {
+  QSize button;
+  QSize glyph;
+  QRect box;        // the shape's rectangle, in the button's coordinates
+  int radius = -1;  // its corners; -1 for an ellipse
+
+  QPoint GlyphOffset() const {
+    return {(button.width() - glyph.width()) / 2, (button.height() - glyph.height()) / 2};
+  }
+  QRegion Shape() const { return radius < 0 ? QRegion(box, QRegion::Ellipse) : RoundedRegion(box, radius); }
+  // The pixels of the glyph the region keeps, in the glyph's coordinates.
+  QRegion KeptOfGlyph() const { return Shape().translated(-GlyphOffset()).intersected(QRect(QPoint(), glyph)); }
+  // The ideal shape on the glyph; region pixels can stray half a pixel from it.
+  QRectF FaceOnGlyph() const { return QRectF(box.translated(-GlyphOffset())); }
+};
+
+constexpr qreal kLargeRadius = 16;
 constexpr qreal kSmallRadius = 8;
 
-void SmallButton(QPainter& p, const QPainterPath& symbol, SymbolTone tone) {
-  GlossyFace(p, Circle(kSmallCentre, kSmallRadius + 0.8), Circle(kSmallCentre, kSmallRadius), 1.1);
+// The three shapes the window cuts its buttons to, on the buttons' sizes.
+ButtonCut LargeCut() { return {{45, 43}, {33, 33}, QRect(7, 7, 32, 32)}; }
+ButtonCut SmallCut(int width = 23) { return {{width, 23}, {17, 17}, QRect(4, 4, 16, 16)}; }
+ButtonCut PillCut(int width) { return {{width, 23}, {32, 19}, QRect(6, 3, 30, 18), 5}; }
+
+// The region's pixels as a shape, so the face can be laid under every one of
+// them (a region keeps a few pixels the smooth outline only grazes).
+QPainterPath RegionPath(const QRegion& region) {
+  QPainterPath path;
+  path.addRegion(region);
+  return path.simplified();
+}
+
+// Large round buttons: the disc (1,2)-(33,34) of the glyph.
+void LargeButton(QPainter& p, const QPainterPath& symbol, SymbolTone tone) {
+  const QRectF disc = LargeCut().FaceOnGlyph();
+  const QPainterPath face = Circle(disc.center(), disc.width() / 2);
+  GlossyFace(p, face.united(RegionPath(LargeCut().KeptOfGlyph())), face, 1.6);
   Symbol(p, symbol, tone);
 }
 
-// Pill buttons: the region keeps about (3,1)-(34,19) of the 32 x 19 glyph with
-// corners of radius 5; the pill's right end lies past the glyph's last column.
-const QRectF kPill(QPointF(3, 1), QPointF(34, 19));
-constexpr qreal kPillCentreX = 18.5;
+// Small round buttons: the disc (1,1)-(17,17) of the glyph, or (2,1)-(18,17) on
+// the one button that is a pixel narrower. Symbols are drawn about (9,9).
+void SmallButton(QPainter& p, const ButtonCut& cut, const QPainterPath& symbol, SymbolTone tone) {
+  const QRectF disc = cut.FaceOnGlyph();
+  const QPainterPath face = Circle(disc.center(), disc.width() / 2);
+  GlossyFace(p, face.united(RegionPath(cut.KeptOfGlyph())), face, 1.1);
+  Symbol(p, symbol.translated(disc.center() - QPointF(9, 9)), tone);
+}
 
-void PillButton(QPainter& p, const QPainterPath& symbol, SymbolTone tone) {
-  GlossyFace(p, RoundedRect(kPill.adjusted(-0.8, -0.8, 0.8, 0.8), 5.8), RoundedRect(kPill, 5), 1.1);
+// Pill buttons: the region reaches two columns past the glyph's right edge, so
+// the pill ends inside the glyph and those columns show the dark rail behind.
+constexpr qreal kGlyphRight = 32;
+constexpr qreal kPillRadius = 5;
+constexpr qreal kPillSolidUpTo = kGlyphRight - kPillRadius;  // columns whose pixels are all the pill's
+
+QRectF PillFace(const ButtonCut& cut) {
+  QRectF face = cut.FaceOnGlyph();
+  face.setRight(kGlyphRight);
+  return face;
+}
+
+QRegion PillSolid(const ButtonCut& cut) {
+  return cut.KeptOfGlyph().intersected(QRect(0, 0, int(kPillSolidUpTo), cut.glyph.height()));
+}
+
+void PillButton(QPainter& p, const ButtonCut& cut, const QPainterPath& symbol, SymbolTone tone) {
+  const QPainterPath face = RoundedRect(PillFace(cut), kPillRadius);
+  GlossyFace(p, face.united(RegionPath(PillSolid(cut))), face, 1.1);
   Symbol(p, symbol, tone);
 }
 
 void DrawLargeButtons() {
-  const QSize size(33, 33);
+  const QSize size = LargeCut().glyph;
+  const QRegion solid = LargeCut().KeptOfGlyph();
   EmitAlpha(QStringLiteral("btn_play"), size, [](QPainter& p) {
     LargeButton(p, Polygon({{13, 10.5}, {13, 25.5}, {25.5, 18}}), SymbolTone::Amber);
-  });
+  }, solid);
   EmitAlpha(QStringLiteral("btn_stop"), size, [](QPainter& p) {
     LargeButton(p, RoundedRect(QRectF(12, 13, 10, 10), 1), SymbolTone::Silver);
-  });
+  }, solid);
   EmitAlpha(QStringLiteral("btn_pause"), size, [](QPainter& p) {
     LargeButton(p, Rect(12, 12, 15, 24).united(Rect(19, 12, 22, 24)), SymbolTone::Silver);
-  });
+  }, solid);
   EmitAlpha(QStringLiteral("btn_back"), size, [](QPainter& p) {
     LargeButton(p,
                 Polygon({{9.5, 18}, {17, 12.5}, {17, 23.5}}).united(Polygon({{17, 18}, {24.5, 12.5}, {24.5, 23.5}})),
                 SymbolTone::Silver);
-  });
+  }, solid);
   EmitAlpha(QStringLiteral("btn_forward"), size, [](QPainter& p) {
     LargeButton(p,
                 Polygon({{9.5, 12.5}, {9.5, 23.5}, {17, 18}}).united(Polygon({{17, 12.5}, {17, 23.5}, {24.5, 18}})),
                 SymbolTone::Silver);
-  });
+  }, solid);
   EmitAlpha(QStringLiteral("btn_start"), size, [](QPainter& p) {
     LargeButton(p, Rect(10, 12, 13, 24).united(Polygon({{14, 18}, {24, 12}, {24, 24}})), SymbolTone::Silver);
-  });
+  }, solid);
   EmitAlpha(QStringLiteral("btn_end"), size, [](QPainter& p) {
     LargeButton(p, Polygon({{10, 12}, {10, 24}, {20, 18}}).united(Rect(21, 12, 24, 24)), SymbolTone::Silver);
-  });
+  }, solid);
   EmitAlpha(QStringLiteral("btn_open"), size, [](QPainter& p) {
     // A folder: the back with its tab, and the front flap tilted open.
     QPainterPath back;
@@ -377,47 +446,51 @@ void DrawLargeButtons() {
     p.setBrush(fill);
     p.drawPath(front);
     p.restore();
-  });
+  }, solid);
 }
 
 void DrawSmallButtons() {
-  const QSize size(17, 17);
+  const QSize size = SmallCut().glyph;
   EmitAlpha(QStringLiteral("btn_close"), size, [](QPainter& p) {
     const QPainterPath cross = Stroke(Line({6, 6}, {12, 12}), 1.8).united(Stroke(Line({12, 6}, {6, 12}), 1.8));
-    SmallButton(p, cross, SymbolTone::Warm);
-  });
+    SmallButton(p, SmallCut(), cross, SymbolTone::Warm);
+  }, SmallCut().KeptOfGlyph());
   EmitAlpha(QStringLiteral("btn_info"), size, [](QPainter& p) {
-    QPainterPath i = Circle({9, 5}, 1.25);
-    i.addRoundedRect(QRectF(8, 7, 2, 6.5), 0.4, 0.4);
-    SmallButton(p, i, SymbolTone::Silver);
-  });
+    QPainterPath i = Rect(8, 3, 10, 5);
+    i.addRect(QRectF(8, 6, 2, 7));
+    SmallButton(p, SmallCut(), i, SymbolTone::Silver);
+  }, SmallCut().KeptOfGlyph());
+  // Minimize is the 22-pixel-wide one.
   EmitAlpha(QStringLiteral("btn_minimize"), size, [](QPainter& p) {
-    SmallButton(p, RoundedRect(QRectF(5, 9, 8, 2), 0.5), SymbolTone::Silver);
-  });
+    SmallButton(p, SmallCut(22), RoundedRect(QRectF(5, 8, 8, 2), 0.5), SymbolTone::Silver);
+  }, SmallCut(22).KeptOfGlyph());
   EmitAlpha(QStringLiteral("btn_cdrom"), size, [](QPainter& p) {
     QPainterPath eject = Polygon({{4.5, 9.5}, {13.5, 9.5}, {9, 4.5}});
     eject.addRect(QRectF(5, 11, 8, 2));
-    SmallButton(p, eject, SymbolTone::Silver);
-  });
+    SmallButton(p, SmallCut(), eject, SymbolTone::Silver);
+  }, SmallCut().KeptOfGlyph());
 }
 
 void DrawPills() {
-  const QSize size(32, 19);
-  const qreal cx = kPillCentreX;
-  EmitAlpha(QStringLiteral("pill_delete"), size, [cx](QPainter& p) {
+  const QSize size = PillCut(37).glyph;
+  // Save is the 38-pixel-wide pill; the others are 37.
+  const ButtonCut narrow = PillCut(37);
+  const ButtonCut wide = PillCut(38);
+  qreal cx = std::floor(PillFace(narrow).center().x() + 0.5);  // whole pixels keep the symbols sharp
+  EmitAlpha(QStringLiteral("pill_delete"), size, [cx, narrow](QPainter& p) {
     // One entry struck out.
     const QPainterPath cross =
         Stroke(Line({cx - 3, 7}, {cx + 3, 13}), 1.8).united(Stroke(Line({cx + 3, 7}, {cx - 3, 13}), 1.8));
-    PillButton(p, cross, SymbolTone::Warm);
-  });
-  EmitAlpha(QStringLiteral("pill_clear"), size, [cx](QPainter& p) {
+    PillButton(p, narrow, cross, SymbolTone::Warm);
+  }, PillSolid(narrow));
+  EmitAlpha(QStringLiteral("pill_clear"), size, [cx, narrow](QPainter& p) {
     // A broom: handle, binding, bristles.
     QPainterPath broom = Stroke(Line({cx + 5, 3.5}, {cx + 1, 9}), 1.5);
     broom = broom.united(Polygon({{cx - 1.5, 9}, {cx + 3.5, 9}, {cx + 4.5, 11}, {cx - 2.5, 11}}));
     broom = broom.united(Polygon({{cx - 2.5, 11.5}, {cx + 4.5, 11.5}, {cx + 2.5, 16}, {cx - 6.5, 16}}));
-    PillButton(p, broom, SymbolTone::Silver);
-  });
-  EmitAlpha(QStringLiteral("pill_load"), size, [cx](QPainter& p) {
+    PillButton(p, narrow, broom, SymbolTone::Silver);
+  }, PillSolid(narrow));
+  EmitAlpha(QStringLiteral("pill_load"), size, [cx, narrow](QPainter& p) {
     // An arrow going down into a tray.
     QPainterPath arrow = Rect(cx - 1, 3, cx + 1, 9);
     arrow = arrow.united(Polygon({{cx - 4, 8.5}, {cx + 4, 8.5}, {cx, 12.5}}));
@@ -426,9 +499,10 @@ void DrawPills() {
     tray.lineTo(cx + 6, 15.25);
     tray.lineTo(cx + 6, 11);
     arrow = arrow.united(Stroke(tray, 1.5, Qt::FlatCap, Qt::MiterJoin));
-    PillButton(p, arrow, SymbolTone::Silver);
-  });
-  EmitAlpha(QStringLiteral("pill_save"), size, [cx](QPainter& p) {
+    PillButton(p, narrow, arrow, SymbolTone::Silver);
+  }, PillSolid(narrow));
+  cx = std::floor(PillFace(wide).center().x() + 0.5);
+  EmitAlpha(QStringLiteral("pill_save"), size, [cx, wide](QPainter& p) {
     // A diskette: body with a clipped corner, shutter above, label below.
     QPainterPath disk;
     disk.moveTo(cx - 6, 3.5);
@@ -441,8 +515,8 @@ void DrawPills() {
     disk.addRect(QRectF(QPointF(cx - 1.5, 3.5), QPointF(cx + 1, 6.5)));
     disk = disk.subtracted(Rect(cx - 4, 10, cx + 4, 16));
     disk.addRect(QRectF(QPointF(cx - 3, 11), QPointF(cx + 3, 12)));
-    PillButton(p, disk.simplified(), SymbolTone::Silver);
-  });
+    PillButton(p, wide, disk.simplified(), SymbolTone::Silver);
+  }, PillSolid(wide));
 }
 
 // ---------------------------------------------------------------------------
