@@ -29,7 +29,6 @@ namespace {
 // warm accent that matches the playlist's yellow text.
 const QColor kMetalTop(0x3a, 0x3f, 0x47);
 const QColor kMetalBottom(0x1c, 0x1f, 0x24);
-const QColor kRecess(0x09, 0x0a, 0x0c);
 const QColor kGlyphLight(0xf4, 0xf6, 0xf9);
 const QColor kGlyphDark(0xb4, 0xbc, 0xc6);
 const QColor kAmberLight(0xff, 0xd8, 0x6a);
@@ -313,8 +312,7 @@ QPainterPath Line(QPointF a, QPointF b) {
   return path;
 }
 
-// A button keeps only the part of itself inside its shape; its glyph sits
-// centred on it, offset by half the difference in size, remainder dropped.
+// A rectangle with rounded corners as a region, corners cut by ellipses.
 QRegion RoundedRegion(const QRect& r, int radius) {
   const int d = 2 * radius;
   QRegion region(r.adjusted(radius, 0, -radius, 0));
@@ -325,6 +323,8 @@ QRegion RoundedRegion(const QRect& r, int radius) {
   return region;
 }
 
+// A button keeps only the part of itself inside its shape; its glyph sits
+// centred on it, offset by half the difference in size, remainder dropped.
 struct ButtonCut {
   QSize button;
   QSize glyph;
@@ -361,7 +361,8 @@ QPainterPath RegionPath(const QRegion& region) {
 void LargeButton(QPainter& p, const QPainterPath& symbol, SymbolTone tone) {
   const QRectF disc = LargeCut().FaceOnGlyph();
   const QPainterPath face = Circle(disc.center(), disc.width() / 2);
-  GlossyFace(p, face.united(RegionPath(LargeCut().KeptOfGlyph())), face, 1.6);
+  const QPainterPath cover = Circle(disc.center(), disc.width() / 2 + 0.7);
+  GlossyFace(p, cover.united(RegionPath(LargeCut().KeptOfGlyph())), face, 1.6);
   Symbol(p, symbol, tone);
 }
 
@@ -370,7 +371,8 @@ void LargeButton(QPainter& p, const QPainterPath& symbol, SymbolTone tone) {
 void SmallButton(QPainter& p, const ButtonCut& cut, const QPainterPath& symbol, SymbolTone tone) {
   const QRectF disc = cut.FaceOnGlyph();
   const QPainterPath face = Circle(disc.center(), disc.width() / 2);
-  GlossyFace(p, face.united(RegionPath(cut.KeptOfGlyph())), face, 1.1);
+  const QPainterPath cover = Circle(disc.center(), disc.width() / 2 + 0.7);
+  GlossyFace(p, cover.united(RegionPath(cut.KeptOfGlyph())), face, 1.1);
   Symbol(p, symbol.translated(disc.center() - QPointF(9, 9)), tone);
 }
 
@@ -682,8 +684,8 @@ void DrawBackground() {
 
     // Wordmark at the right of the display.
     {
-      const QFont font = PixelFont(QStringLiteral("DejaVu Sans"), 15, QFont::Bold, 0.5);
-      Engrave(p, QPointF(178, 90), font, QStringLiteral("rorizu"), QColor(0x12, 0x14, 0x17), 1.2);
+      const QFont font = PixelFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold, 1.0);
+      Engrave(p, QPointF(182, 89), font, QStringLiteral("rorizu"), QColor(0x14, 0x16, 0x19), 1.3);
     }
 
     // The playlist's frame: the list paints its own black inside.
@@ -707,7 +709,6 @@ void DrawBackground() {
     Socket(p, {248, 331}, kLargeRadius);
 
     // The title label's strip: keep it calm, with a fine line above it.
-    p.fillRect(QRectF(18, 354, 200, 1), QColor(0, 0, 0, 0));
     {
       QLinearGradient line(14, 0, 220, 0);
       line.setColorAt(0, QColor(255, 255, 255, 0));
@@ -745,6 +746,19 @@ void DrawBackground() {
 void Emblem(QPainter& p, const QPointF& c, qreal r) {
   const qreal rim = std::max<qreal>(1.0, r * 0.09);
   GlossyFace(p, Circle(c, r), Circle(c, r), rim);
+  // Fine grooves, as on a record, where there is room for them.
+  if (r >= 20) {
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setClipPath(Circle(c, r - rim));
+    for (qreal k = 0.42; k < 0.95; k += 0.085) {
+      p.setPen(QPen(QColor(0, 0, 0, 46), std::max<qreal>(0.5, r / 40)));
+      p.drawEllipse(c, r * k, r * k);
+      p.setPen(QPen(QColor(255, 255, 255, 16), std::max<qreal>(0.5, r / 40)));
+      p.drawEllipse(c, r * k + r / 40, r * k + r / 40);
+    }
+    p.restore();
+  }
   const qreal s = r / 16.0;
   Symbol(p, Polygon({c + QPointF(-4.5 * s, -7.5 * s), c + QPointF(-4.5 * s, 7.5 * s), c + QPointF(8 * s, 0)}),
          SymbolTone::Amber);
@@ -809,12 +823,18 @@ void DrawAboutBanner() {
     p.setPen(QColor(0x9a, 0xa3, 0xae));
     p.drawText(QPointF(17, 78), QStringLiteral("медиаплеер"));
 
-    // The lower-left corner carries two lines of the window's text: keep it dark.
-    QLinearGradient shade(0, 84, 0, 116);
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(0.35, QColor(0, 0, 0, 70));
-    shade.setColorAt(1, QColor(0, 0, 0, 90));
-    p.fillRect(QRectF(0, 84, 260, 50), shade);
+    // The lower-left corner carries two lines of the window's text: a soft
+    // shadow keeps it dark without drawing an edge.
+    p.save();
+    p.translate(0, 121);
+    p.scale(1, 0.2);
+    QRadialGradient shade(QPointF(40, 0), 300);
+    shade.setColorAt(0, QColor(0, 0, 0, 110));
+    shade.setColorAt(0.6, QColor(0, 0, 0, 70));
+    shade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setBrush(shade);
+    p.drawEllipse(QPointF(40, 0), 300, 300);
+    p.restore();
   });
 }
 
