@@ -77,6 +77,10 @@ public:
     virtual void GetDisplayRect(DisplayRect& rect) = 0;
     // Places the picture; width and height both 0 mean the natural size. Nothing without a picture.
     virtual void SetDisplayRect(const DisplayRect& rect) = 0;
+
+    // An error that stopped playback on its own (a file that breaks mid-way, a sound server that
+    // went away), handed out once; empty when there is none. The device is then stopped.
+    virtual std::string TakeLastError() = 0;
 };
 
 }  // namespace rorizu

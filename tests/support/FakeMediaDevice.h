@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/MediaDevice.h"
@@ -44,6 +45,14 @@ public:
     MediaMode Mode() override { return open_ ? mode_ : MediaMode::NotReady; }
     void GetDisplayRect(DisplayRect& rect) override;
     void SetDisplayRect(const DisplayRect& rect) override;
+    std::string TakeLastError() override { return std::exchange(lastError_, {}); }
+
+    // Playback breaks as a dying sound server would break it: the device stops where it is.
+    void FailPlayback(std::string message)
+    {
+        if (open_ && mode_ == MediaMode::Playing) mode_ = MediaMode::Stopped;
+        lastError_ = std::move(message);
+    }
 
 private:
     void RequireOpen() const;
@@ -56,6 +65,7 @@ private:
     MediaMode mode_ = MediaMode::NotReady;
     std::int32_t position_ = 0;
     DisplayRect applied_;
+    std::string lastError_;
 };
 
 }  // namespace rorizu::test

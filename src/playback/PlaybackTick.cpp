@@ -1,0 +1,116 @@
+#include "playback/PlaybackTick.h"
+
+#include "playback/ShownName.h"
+#include "playback/Sliders.h"
+#include "playback/TimeCode.h"
+#include "playback/TrackLoading.h"
+
+namespace rorizu {
+
+namespace {
+
+// Makes the next entry current (the first after the last, or with none current) and plays it.
+void AdvanceToNextEntry(Player& p)
+{
+    const int n = p.playlist.Count();
+    const int i = p.playlist.ItemIndex();
+    p.playlist.SetItemIndex(i + 2 <= n ? i + 1 : 0);
+    const int failuresSoFar = p.state.AdvanceFailuresInARow;
+    try {
+        LoadTrack(p, p.playlist.Path(p.playlist.ItemIndex()));
+    } catch (const EMCIDeviceError&) {
+        // The next tick moves on past this entry, unless a whole round has failed.
+        p.state.AdvanceOpenFailed = 1;
+        p.state.AdvanceFailuresInARow = failuresSoFar + 1;
+        throw;
+    }
+    p.device.SetPosition(0);
+    p.store.SetPosition(0);
+    p.store.SetMax(p.device.Length());
+    p.device.Play();
+}
+
+// Seeks a held scan one step; from rest the device is left at rest further on.
+void ScanStep(Player& p, std::int32_t firstStep, std::int32_t secondStep, bool& scanFromRest)
+{
+    if (p.device.Mode() != MediaMode::Playing) scanFromRest = true;
+    p.device.Pause();
+    p.device.SetPosition(p.device.Position() + firstStep);
+    p.device.Play();
+    if (scanFromRest) {
+        p.device.SetPosition(p.device.Position() + secondStep);
+        p.device.Pause();
+        p.store.SetPosition(p.device.Position());
+    }
+}
+
+}  // namespace
+
+void Timer1Timer(Player& p)
+{
+    auto& state = p.state;
+    auto& device = p.device;
+    auto& store = p.store;
+    auto& view = p.view;
+
+    view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
+    if (!state.CurrentTrackPath.empty())
+        view.SetTitleLabelCaption(ShownName(state.CurrentTrackPath) + " - Rorizu Player");
+
+    // With a track that failed to open, no device is there to ask: the failed load said so once.
+    const bool deviceOpen = device.IsOpen();
+
+    // End of track. Only a device standing at its end has ended: a stop in the middle (a held seek
+    // thumb, a click on the seek track, a scan from rest) is not the end of the song.
+    if (deviceOpen && device.Mode() != MediaMode::Playing && store.Position() > 0 && !state.UserPaused &&
+        device.Position() >= device.Length()) {
+        store.SetPosition(store.Max());
+        device.SetPosition(store.Max());
+    }
+
+    view.SetPositionLabel(FormatTimeCode(store.Position(), device.Mode() == MediaMode::Playing ? -1 : 0));
+    view.SetLengthLabel(FormatTimeCode(store.Max(), store.Max() == 0 ? -2 : -1));
+
+    if (!state.VolumeThumbHeld) SyncVolumeThumb(p);
+
+    if (p.TrackLoaded()) {
+        if (deviceOpen) {
+            if (device.Length() == store.Position() && p.playlist.Count() > 1) AdvanceToNextEntry(p);
+            if (device.Length() == store.Position() && p.playlist.Count() <= 1) {
+                device.Stop();
+                device.SetPosition(0);
+                store.SetPosition(0);
+            }
+        } else if (state.AdvanceOpenFailed) {
+            // The advance met an entry that cannot be opened: go on to the one after it, once round.
+            if (p.playlist.Count() > 1 && state.AdvanceFailuresInARow < p.playlist.Count()) {
+                AdvanceToNextEntry(p);
+            } else {
+                state.AdvanceOpenFailed = 0;
+            }
+        }
+    }
+
+    if (device.Mode() == MediaMode::Playing) {
+        store.SetMax(device.Length());
+        store.SetPosition(device.Position());
+    }
+
+    bool scanFromRest = false;
+    if (deviceOpen && state.ScanForwardHeld == 1) ScanStep(p, 1, 200, scanFromRest);
+    if (deviceOpen && state.ScanBackHeld == 1) ScanStep(p, -1000, -200, scanFromRest);
+
+    if (!state.SeekThumbHeld) SyncSeekThumb(p);
+
+    // Playback that broke on its own (a damaged file, the sound server gone) is told once.
+    if (auto error = device.TakeLastError(); !error.empty()) throw EMCIDeviceError(error);
+}
+
+bool TickIsBusy(Player& p)
+{
+    const auto& s = p.state;
+    return s.ScanBackHeld || s.ScanForwardHeld || s.SeekThumbHeld || s.VolumeThumbHeld ||
+           p.device.Mode() == MediaMode::Playing;
+}
+
+}  // namespace rorizu

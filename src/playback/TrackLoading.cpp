@@ -1,0 +1,93 @@
+#include "playback/TrackLoading.h"
+
+#include "playback/Rounding.h"
+#include "playback/ShownName.h"
+
+namespace rorizu {
+
+int SizeAtZoom(int size, int zoomPercent)
+{
+    return static_cast<int>(RoundHalfEven(static_cast<std::int64_t>(size) * zoomPercent / 100.0));
+}
+
+namespace {
+
+bool TooBigForVideoBox(const DisplayWindow& d)
+{
+    return d.Width() > VideoBox::kWidth || d.Height() > VideoBox::kHeight;
+}
+
+}  // namespace
+
+void LoadTrack(Player& p, const std::string& path)
+{
+    // A load is a fresh start for the advance over broken entries (it counts its own failures).
+    p.state.AdvanceOpenFailed = 0;
+    p.state.AdvanceFailuresInARow = 0;
+    p.state.BaseZoomPercent = 100;
+    p.state.ZoomPercent = p.state.BaseZoomPercent;
+    p.device.Close();
+    p.state.CurrentTrackPath = path;
+    p.view.SetCaption(ShownName(path));
+    p.device.SetFileName(path);
+    p.device.SetDisplay(p.displayTarget);
+    p.device.Open();
+    FitDisplay(p);
+    PlaceDisplay(p);
+    ApplyDisplayRect(p);
+}
+
+void FitDisplay(Player& p)
+{
+    DisplayRect rect;
+    p.device.GetDisplayRect(rect);
+    p.display.SetSize(SizeAtZoom(rect.width, p.state.ZoomPercent), SizeAtZoom(rect.height, p.state.ZoomPercent));
+    p.state.NaturalWidth = p.display.Width();
+    p.state.NaturalHeight = p.display.Height();
+    while (TooBigForVideoBox(p.display)) {
+        --p.state.ZoomPercent;
+        p.display.SetSize(SizeAtZoom(rect.width, p.state.ZoomPercent), SizeAtZoom(rect.height, p.state.ZoomPercent));
+    }
+}
+
+void PlaceDisplay(Player& p)
+{
+    p.display.SetLeft(HalfRounded(VideoBox::kWidth) + p.view.OuterLeft() + VideoBox::kLeft -
+                      HalfRounded(p.display.Width()) + 4);
+    p.display.SetTop(HalfRounded(VideoBox::kHeight) + p.view.OuterTop() + VideoBox::kTop -
+                     HalfRounded(p.display.Height()) + 42);
+}
+
+void ApplyDisplayRect(Player& p)
+{
+    p.device.SetDisplayRect({0, 0, p.display.Width(), p.display.Height()});
+}
+
+void RefitDisplay(Player& p)
+{
+    auto& s = p.state;
+    s.ZoomPercent = s.BaseZoomPercent;
+    p.display.SetSize(SizeAtZoom(s.NaturalWidth, s.ZoomPercent), SizeAtZoom(s.NaturalHeight, s.ZoomPercent));
+    ApplyDisplayRect(p);
+    const bool pauseAround = p.device.Mode() == MediaMode::Playing && s.NaturalWidth < 32000;
+    if (pauseAround) p.device.Pause();
+    while (TooBigForVideoBox(p.display)) {
+        --s.ZoomPercent;
+        p.display.SetSize(SizeAtZoom(s.NaturalWidth, s.ZoomPercent), SizeAtZoom(s.NaturalHeight, s.ZoomPercent));
+    }
+    if (pauseAround) p.device.Pause();
+    PlaceDisplay(p);
+    ApplyDisplayRect(p);
+}
+
+void OpenFileCommand(Player& p, const std::string& path)
+{
+    LoadTrack(p, path);
+    p.store.SetMax(p.device.Length());
+    p.playlist.Append(ShownName(path), path);
+    p.playlist.SetItemIndex(p.playlist.Count() - 1);
+    p.store.SetPosition(0);
+    p.device.Play();
+}
+
+}  // namespace rorizu

@@ -1,0 +1,91 @@
+#include "playback/Transport.h"
+
+namespace rorizu {
+
+void PlayCommand(Player& p)
+{
+    if (!p.TrackLoaded()) return;
+    p.state.UserPaused = 0;
+    p.device.Play();
+}
+
+void StopCommand(Player& p)
+{
+    if (!p.TrackLoaded()) return;
+    p.device.Stop();
+    p.store.SetPosition(0);
+    p.device.SetPosition(0);
+}
+
+void PauseCommand(Player& p)
+{
+    if (!p.TrackLoaded()) return;
+    const bool wasPaused = p.device.Mode() == MediaMode::Paused;
+    p.device.Pause();
+    // A resume clears the flag: left set, it would keep the playing track from ever ending and the
+    // playlist would halt after it.
+    p.state.UserPaused = wasPaused ? 0 : 1;
+}
+
+void BackPressed(Player& p)
+{
+    if (p.TrackLoaded()) p.state.ScanBackHeld = 1;
+}
+
+void BackReleased(Player& p)
+{
+    if (p.TrackLoaded()) p.state.ScanBackHeld = 0;
+}
+
+void ForwardPressed(Player& p)
+{
+    if (p.TrackLoaded()) p.state.ScanForwardHeld = 1;
+}
+
+void ForwardReleased(Player& p)
+{
+    if (p.TrackLoaded()) p.state.ScanForwardHeld = 0;
+}
+
+void ToStartCommand(Player& p)
+{
+    if (!p.TrackLoaded()) return;
+    const bool wasPlaying = p.device.Mode() == MediaMode::Playing;
+    p.device.SetPosition(0);
+    p.store.SetPosition(0);
+    if (wasPlaying) p.device.Play();
+}
+
+void ToEndCommand(Player& p)
+{
+    if (!p.TrackLoaded()) return;
+    p.device.SetPosition(p.device.Length());
+    p.store.SetPosition(p.device.Length());
+}
+
+void KeyToggle(Player& p, char32_t character)
+{
+    if (character != U'p' && character != U'\u00A7') return;
+    if (!p.TrackLoaded()) return;
+    if (p.device.Mode() == MediaMode::Playing) {
+        p.device.Pause();
+        p.state.UserPaused = 1;
+    } else {
+        p.state.UserPaused = 0;
+        p.device.Play();
+    }
+}
+
+void CdTrayCommand(PlayerState& state, CdCommandSender& cd)
+{
+    // The result is not looked at: the flag records what was sent, not what the tray did.
+    if (state.CdDoorOpen) {
+        cd.Send(kCdDoorClosed);
+        state.CdDoorOpen = 0;
+    } else {
+        cd.Send(kCdDoorOpen);
+        state.CdDoorOpen = 1;
+    }
+}
+
+}  // namespace rorizu

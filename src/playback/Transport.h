@@ -1,0 +1,27 @@
+#pragma once
+#include <string_view>
+
+#include "platform/CdAudio.h"
+#include "playback/Player.h"
+
+namespace rorizu {
+
+// The transport commands. Each does nothing unless a track is loaded (the CD tray excepted).
+void PlayCommand(Player& p);         // BitBtn1Click
+void StopCommand(Player& p);         // BitBtn2Click
+void PauseCommand(Player& p);        // BitBtn3Click
+void BackPressed(Player& p);         // BitBtn4MouseDown
+void BackReleased(Player& p);        // BitBtn4MouseUp
+void ForwardPressed(Player& p);      // BitBtn5MouseDown
+void ForwardReleased(Player& p);     // BitBtn5MouseUp
+void ToStartCommand(Player& p);      // BitBtn6Click
+void ToEndCommand(Player& p);        // BitBtn7Click
+// FormKeyPress with the typed character (a Unicode code point): "p" and "§" toggle pause and play.
+void KeyToggle(Player& p, char32_t character);
+// BitBtn11Click: opens the CD tray, or closes it when the player opened it last.
+void CdTrayCommand(PlayerState& state, CdCommandSender& cd);
+
+inline constexpr std::string_view kCdDoorOpen = "Set cdaudio door open wait";
+inline constexpr std::string_view kCdDoorClosed = "Set cdaudio door closed wait";
+
+}  // namespace rorizu

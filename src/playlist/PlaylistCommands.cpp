@@ -1,0 +1,107 @@
+#include "playlist/PlaylistCommands.h"
+
+#include "playback/Rounding.h"
+#include "playback/ShownName.h"
+#include "playback/TrackLoading.h"
+#include "playlist/PlaylistFile.h"
+
+namespace rorizu {
+
+void PlayCurrentEntry(Player& p)
+{
+    if (p.playlist.Count() == 0) return;
+    // A double-click that made no entry current has nothing to play.
+    if (p.playlist.ItemIndex() < 0) return;
+    LoadTrack(p, p.playlist.Path(p.playlist.ItemIndex()));
+    p.device.SetPosition(0);
+    p.store.SetPosition(0);
+    p.store.SetMax(p.device.Length());
+    p.device.Play();
+}
+
+void DeleteCurrentEntry(Playlist& playlist)
+{
+    for (int i = playlist.Count() - 1; i >= 0; --i) {
+        if (i == playlist.ItemIndex()) playlist.Delete(i);
+    }
+}
+
+void ClearPlaylist(Playlist& playlist)
+{
+    playlist.Clear();
+}
+
+void ReorderPress(PlayerState& state, const Playlist& playlist, int y)
+{
+    state.ReorderStartY = y;
+    state.ReorderIndex = playlist.ItemIndex();
+}
+
+int ReorderTarget(int index, int dy, int count)
+{
+    const double rows = dy / 15.0;
+    if (RoundHalfEven(rows) == 0) return index;
+    if (dy > 0) {
+        const auto target = RoundHalfEven(rows + index + 1);
+        // The copy is inserted before the original is deleted, so it ends one place higher.
+        return static_cast<int>(target >= count ? count : target) - 1;
+    }
+    const auto target = RoundHalfEven(rows + index);
+    return static_cast<int>(target < 0 ? 0 : target);
+}
+
+void ReorderRelease(PlayerState& state, Playlist& playlist, int y)
+{
+    const int dy = y - state.ReorderStartY;
+    const int from = state.ReorderIndex;
+    if (RoundHalfEven(dy / 15.0) != 0) {
+        const int to = ReorderTarget(from, dy, playlist.Count());
+        // Reading the pressed entry fails first when none was current: nothing changes then.
+        std::string shown = playlist.Shown(from);
+        std::string path = playlist.Path(from);
+        const bool wasCurrent = playlist.ItemIndex() == from;
+        if (dy > 0) {
+            playlist.Insert(to + 1, std::move(shown), std::move(path));
+            playlist.Delete(from);
+        } else {
+            playlist.Insert(to, std::move(shown), std::move(path));
+            playlist.Delete(from + 1);
+        }
+        // The entry the user dragged stays the current one.
+        if (wasCurrent) playlist.SetItemIndex(to);
+    }
+    state.ReorderStartY = 0;
+}
+
+std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName)
+{
+    std::string fileName = PlaylistFileNameFor(chosenName);
+    SavePlaylistFile(fileName, playlist.Paths());
+    return fileName;
+}
+
+void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
+{
+    std::vector<std::string> paths = LoadPlaylistFile(fileName);
+    std::vector<std::string> shown;
+    shown.reserve(paths.size());
+    for (const auto& path : paths) shown.push_back(ExtractFileName(path));
+    playlist.Replace(std::move(shown), std::move(paths));
+}
+
+void DropFilesCommand(Player& p, const std::vector<std::string>& paths)
+{
+    if (paths.empty()) return;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i == 0) {
+            LoadTrack(p, paths[0]);
+            p.store.SetMax(p.device.Length());
+        }
+        p.playlist.Append(ShownName(paths[i]), paths[i]);
+    }
+    p.playlist.SetItemIndex(p.playlist.Count() - static_cast<int>(paths.size()));
+    p.store.SetPosition(0);
+    p.device.Play();
+}
+
+}  // namespace rorizu

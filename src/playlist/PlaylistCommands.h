@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "playback/Player.h"
+
+namespace rorizu {
+
+// ListBox1DblClick: plays the current entry from its start.
+void PlayCurrentEntry(Player& p);
+// Delete1Click and BitBtn16Click: removes the current entry, if any. Playback goes on.
+void DeleteCurrentEntry(Playlist& playlist);
+// BitBtn15Click: removes every entry. Playback goes on.
+void ClearPlaylist(Playlist& playlist);
+
+// ListBox1MouseDown, after the list has made the pressed entry current.
+void ReorderPress(PlayerState& state, const Playlist& playlist, int y);
+// ListBox1MouseUp: moves the pressed entry by whole rows of 15 pixels.
+void ReorderRelease(PlayerState& state, Playlist& playlist, int y);
+// Where the entry at `index` lands when the pointer moved `dy` pixels (the same index: no move).
+int ReorderTarget(int index, int dy, int count);
+
+// BitBtn19Click once the dialog gave a name: writes the path list. Returns the file written.
+std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName);
+// BitBtn18Click once the dialog gave a name: replaces the playlist by the file's paths.
+void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName);
+
+// FormDropFiles: appends the dropped files, loads the first and plays it.
+void DropFilesCommand(Player& p, const std::vector<std::string>& paths);
+
+}  // namespace rorizu

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include "PlayerFixture.h"
+#include "playback/PlaybackTick.h"
+#include "playback/Transport.h"
+#include "playback/TrackLoading.h"
+#include "playlist/PlaylistCommands.h"
+
+namespace rorizu {
+namespace {
+
+using test::PlayerFixture;
+
+// A player with `n` entries of the given lengths, the entry `current` loaded and playing.
+struct TickTest : ::testing::Test {
+    PlayerFixture f;
+    void Playlist3(int current = 1)
+    {
+        f.AddEntry("/m/one.wav", 3000);
+        f.AddEntry("/m/two.mp3", 4000);
+        f.AddEntry("/m/three.wma", 5000);
+        f.playlist.SetItemIndex(current);
+        PlayCurrentEntry(f.player);
+    }
+    void Tick() { Timer1Timer(f.player); }
+    // Plays to the end of the loaded track, ticking on the way, and lets one tick notice the end.
+    void PlayToEnd()
+    {
+        const std::string playing = f.device.FileName();
+        for (int guard = 0; guard < 10000 && f.device.Mode() == MediaMode::Playing && f.device.FileName() == playing;
+             ++guard) {
+            f.device.Advance(16);
+            Tick();
+        }
+    }
+};
+
+TEST_F(TickTest, BeforeAnyLoadShowsZerosAndLeavesTheDeviceAlone)
+{
+    Tick();
+    EXPECT_EQ(f.window.positionText, "00:00:00:00");
+    EXPECT_EQ(f.window.lengthText, "00:00:00:00");
+    EXPECT_EQ(f.window.titleCaption, "Rorizu Player");
+    EXPECT_EQ(f.window.seekThumbLeft, 8);
+    EXPECT_TRUE(f.device.calls.empty());
+}
+
+TEST_F(TickTest, TitlesAndCentresTheTitleLabelAndFollowsPlayback)
+{
+    Playlist3(0);
+    f.device.Advance(1234);
+    Tick();
+    EXPECT_EQ(f.window.titleCaption, "one.wav - Rorizu Player");
+    EXPECT_EQ(f.window.titleLabelLeft, 275 / 2 - 120 / 2);
+    EXPECT_EQ(f.store.Position(), 1234);
+    EXPECT_EQ(f.window.positionText, "00:00:00:0-1") << "the label shows the store as it was before this tick";
+    Tick();
+    EXPECT_EQ(f.window.positionText, "00:00:01:22") << "the position is shifted one hundredth while playing";
+    EXPECT_EQ(f.window.lengthText, "00:00:03:0-1");
+    EXPECT_EQ(f.window.seekThumbLeft, 8 + 90);  // 1234 / 3000 * 220 = 90.49
+}
+
+TEST_F(TickTest, EndOfTrackPlaysTheNextEntryWrappingToTheFirst)
+{
+    const struct {
+        int current;
+        int next;
+    } cases[] = {{0, 1}, {1, 2}, {2, 0}};
+    for (const auto& c : cases) {
+        PlayerFixture fresh;
+        std::swap(f.state, fresh.state);
+        f.device.calls.clear();
+        f.playlist.Clear();
+        f.store = PositionStore();
+        Playlist3(c.current);
+        PlayToEnd();
+        EXPECT_EQ(f.playlist.ItemIndex(), c.next) << "from entry " << c.current;
+        EXPECT_EQ(f.device.FileName(), f.playlist.Path(c.next));
+        EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+        EXPECT_EQ(f.store.Position(), 0);
+        EXPECT_EQ(f.store.Max(), f.device.Length());
+    }
+}
+
+TEST_F(TickTest, EndOfTrackWithNoCurrentEntryPlaysTheFirst)
+{
+    Playlist3(2);
+    f.playlist.SetItemIndex(-1);
+    PlayToEnd();
+    EXPECT_EQ(f.playlist.ItemIndex(), 0);
+    EXPECT_EQ(f.device.FileName(), "/m/one.wav");
+}
+
+TEST_F(TickTest, LoneTrackStopsAndRewindsAtItsEnd)
+{
+    f.AddEntry("/m/only.wav", 3000);
+    f.playlist.SetItemIndex(0);
+    PlayCurrentEntry(f.player);
+    f.device.Advance(1000);
+    Tick();
+    ClearPlaylist(f.playlist);  // a track whose entry went away ends as a lone track too
+    PlayToEnd();
+    EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+    EXPECT_EQ(f.device.Position(), 0);
+    EXPECT_EQ(f.store.Position(), 0);
+    EXPECT_NE(f.window.positionText, "00:00:00:00") << "the labels follow on the next tick";
+    Tick();
+    EXPECT_EQ(f.window.positionText, "00:00:00:00");
+    EXPECT_EQ(f.window.titleCaption, "only.wav - Rorizu Player");
+}
+
+TEST_F(TickTest, UserPausedTrackStaysWhereItIs)
+{
+    Playlist3(0);
+    f.device.Advance(1500);
+    Tick();
+    PauseCommand(f.player);
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_EQ(f.playlist.ItemIndex(), 0);
+    EXPECT_EQ(f.device.Mode(), MediaMode::Paused);
+    EXPECT_EQ(f.store.Position(), 1500);
+}
+
+TEST_F(TickTest, PauseAndResumeWithTheButtonStillAdvancesAtTheEnd)
+{
+    Playlist3(0);
+    f.device.Advance(1000);
+    PauseCommand(f.player);
+    EXPECT_EQ(f.state.UserPaused, 1);
+    PauseCommand(f.player);
+    EXPECT_EQ(f.state.UserPaused, 0) << "a resume clears the pause flag";
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+    Tick();
+    PlayToEnd();
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+}
+
+TEST_F(TickTest, ToEndEndsTheTrackButAStopInTheMiddleDoesNot)
+{
+    Playlist3(0);
+    f.device.Advance(1000);
+    Tick();
+
+    // A press on the seek thumb stops the device in the middle: the song goes on being this one.
+    f.device.Stop();
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(f.playlist.ItemIndex(), 0);
+    EXPECT_EQ(f.store.Position(), 1000);
+
+    ToEndCommand(f.player);
+    Tick();
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+}
+
+TEST_F(TickTest, ScanStepsMoveByFixedAmountsPerTick)
+{
+    const struct {
+        const char* name;
+        bool playing;
+        bool forward;
+        int expected;
+        MediaMode mode;
+    } cases[] = {
+        {"forward while playing", true, true, 5001, MediaMode::Playing},
+        {"back while playing", true, false, 4000, MediaMode::Playing},
+        {"forward from rest", false, true, 5201, MediaMode::Stopped},
+        {"back from rest", false, false, 3800, MediaMode::Stopped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerFixture g;
+        std::swap(f.state, g.state);
+        f.playlist.Clear();
+        f.store = PositionStore();
+        Playlist3(0);
+        f.device.Stop();
+        f.device.SetPosition(2000);  // well inside; one more track of 4 s would also do
+        f.device.calls.clear();
+        f.device.AddMedium("/m/long.mp3", {60000});
+        LoadTrack(f.player, "/m/long.mp3");
+        f.store.SetMax(60000);
+        f.device.SetPosition(5000);
+        f.store.SetPosition(5000);
+        if (c.playing) f.device.Play();
+        (c.forward ? ForwardPressed : BackPressed)(f.player);
+        Tick();
+        EXPECT_EQ(f.device.Position(), c.expected);
+        EXPECT_EQ(f.device.Mode(), c.mode);
+        if (!c.playing) EXPECT_EQ(f.store.Position(), c.expected) << "from rest the store follows in the same tick";
+        (c.forward ? ForwardReleased : BackReleased)(f.player);
+        EXPECT_EQ(f.state.ScanForwardHeld + f.state.ScanBackHeld, 0);
+    }
+}
+
+TEST_F(TickTest, HeldThumbsAreLeftWhereTheUserHoldsThem)
+{
+    Playlist3(0);
+    f.volume.value = 0xFFFFFFFF;
+    f.state.SeekThumbHeld = 1;
+    f.state.VolumeThumbHeld = 1;
+    f.window.seekThumbLeft = 150;
+    f.window.volumeThumbLeft = 20;
+    f.device.Advance(500);
+    Tick();
+    EXPECT_EQ(f.window.seekThumbLeft, 150);
+    EXPECT_EQ(f.window.volumeThumbLeft, 20);
+    f.state.SeekThumbHeld = 0;
+    f.state.VolumeThumbHeld = 0;
+    Tick();
+    EXPECT_EQ(f.window.seekThumbLeft, 8 + 37);  // 500 / 3000 * 220 = 36.7
+    EXPECT_EQ(f.window.volumeThumbLeft, 67);
+}
+
+TEST_F(TickTest, TrackOfLengthZeroAdvancesWhenOthersAreListed)
+{
+    f.AddEntry("/m/empty.wav", 0);
+    f.AddEntry("/m/two.wav", 2000);
+    f.playlist.SetItemIndex(0);
+    PlayCurrentEntry(f.player);
+    Tick();
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+    EXPECT_EQ(f.window.seekThumbLeft, 8);
+}
+
+TEST_F(TickTest, FailedOpenIsToldOnceAndTheTickStaysQuiet)
+{
+    f.AddEntry("/m/one.wav", 3000);
+    f.playlist.Append("gone.mp3", "/m/gone.mp3");
+    f.playlist.SetItemIndex(1);
+    EXPECT_THROW(PlayCurrentEntry(f.player), EMCIDeviceError);
+    f.device.calls.clear();
+    for (int i = 0; i < 5; ++i) EXPECT_NO_THROW(Tick());
+    EXPECT_TRUE(f.device.calls.empty());
+    EXPECT_EQ(f.window.titleCaption, "gone.mp3 - Rorizu Player");
+
+    // The next good load brings the whole tick back.
+    f.playlist.SetItemIndex(0);
+    PlayCurrentEntry(f.player);
+    EXPECT_THROW(PlayToEnd(), EMCIDeviceError) << "the advance reaches the broken entry again";
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+}
+
+TEST_F(TickTest, AdvanceSkipsAnEntryThatCannotBeOpened)
+{
+    f.AddEntry("/m/one.wav", 3000);
+    f.playlist.Append("gone.mp3", "/m/gone.mp3");
+    f.AddEntry("/m/three.wav", 2000);
+    f.playlist.SetItemIndex(0);
+    PlayCurrentEntry(f.player);
+    f.device.Advance(2990);
+    Tick();
+    f.device.Advance(10);
+    EXPECT_THROW(Tick(), EMCIDeviceError) << "the broken entry is told once";
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+    EXPECT_NO_THROW(Tick());
+    EXPECT_EQ(f.playlist.ItemIndex(), 2);
+    EXPECT_EQ(f.device.FileName(), "/m/three.wav");
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+}
+
+TEST_F(TickTest, PlaylistOfBrokenEntriesIsTriedOnceRoundThenLeftAlone)
+{
+    for (const char* name : {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}) f.playlist.Append(name + 3, name);
+    f.AddEntry("/m/ok.wav", 1000);
+    f.playlist.SetItemIndex(3);
+    PlayCurrentEntry(f.player);
+    f.device.RemoveMedium("/m/ok.wav");  // the good file disappears while it plays
+    f.device.Advance(990);
+    Tick();
+    f.device.Advance(10);
+    int errors = 0;
+    for (int i = 0; i < 20; ++i) {
+        try {
+            Tick();
+        } catch (const EMCIDeviceError&) {
+            ++errors;
+        }
+    }
+    EXPECT_EQ(errors, 4) << "each of the four entries is tried once";
+    EXPECT_EQ(f.state.AdvanceOpenFailed, 0);
+}
+
+TEST_F(TickTest, PlaybackThatBreaksIsToldOnce)
+{
+    Playlist3(0);
+    f.device.Advance(1000);
+    Tick();
+    f.device.FailPlayback("Connection to the sound server lost");
+    EXPECT_THROW(Tick(), EMCIDeviceError);
+    EXPECT_NO_THROW(Tick());
+    EXPECT_EQ(f.playlist.ItemIndex(), 0) << "a break in the middle is not the end of the track";
+}
+
+}  // namespace
+}  // namespace rorizu
