@@ -314,27 +314,12 @@ void GstMediaDevice::SeekAndWait(std::int64_t ns)
 {
     GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                         GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    const guint32 seqnum = gst_event_get_seqnum(seek);
     if (!gst_element_send_event(playbin_.get(), seek)) return;
-
-    // Only the ASYNC_DONE of this seek says it has landed: one left over from an earlier pause
-    // would return before the position is known.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kSettleTimeout);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), static_cast<GstClockTime>(left.count()),
-                                                         GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
-        if (!message) return;
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-            BreakPlayback(ErrorText(message.get()));
-            return;
-        }
-        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin_.get()) &&
-            gst_message_get_seqnum(message.get()) == seqnum) {
-            return;
-        }
-    }
+    // The flush has made the pipeline lose its preroll before send_event returns, so this waits for
+    // the new one. Not an ASYNC_DONE from the bus: the bin gives it a seqnum of its own, and one left
+    // over from an earlier pause would end the wait before the seek has landed. An error during the
+    // seek stays on the bus for the next drain.
+    gst_element_get_state(playbin_.get(), nullptr, nullptr, kSettleTimeout);
 }
 
 std::int32_t GstMediaDevice::QueryPosition()

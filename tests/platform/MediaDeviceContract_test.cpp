@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "FakeMediaDevice.h"
+#include "platform/GstMediaDevice.h"
+
+// One contract, two devices: what the player's rules rely on holds for the GStreamer device on real
+// files and the real sound server, and for the fake the rule tests run on.
+
+namespace rorizu {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string FixturesDir()
+{
+    const char* dir = std::getenv("RORIZU_FIXTURES");
+    return dir && *dir ? dir : RORIZU_FIXTURES_DIR;
+}
+
+std::string Fixture(const std::string& name) { return FixturesDir() + "/" + name; }
+
+// The MP3 lengths as ffmpeg's parser counts the frames (recorded by make-fixtures.sh).
+std::map<std::string, std::int32_t> Mp3Lengths()
+{
+    std::map<std::string, std::int32_t> lengths;
+    std::ifstream in(Fixture("mp3-frames.txt"));
+    std::string name;
+    std::int64_t frames = 0, samplesPerFrame = 0, rate = 0;
+    while (in >> name >> frames >> samplesPerFrame >> rate) {
+        lengths[name] = static_cast<std::int32_t>(frames * samplesPerFrame * 1000 / rate);
+    }
+    return lengths;
+}
+
+struct Medium {
+    std::string name;
+    std::int32_t length = 0;  // as the source was made, or as counted by another parser
+    std::int32_t over = 0;    // what the format may add on top: whole codec frames or packets
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// In an order where a video is followed by a sound file, so a reused device shows it forgets the picture.
+std::vector<Medium> Media()
+{
+    auto mp3 = Mp3Lengths();
+    return {
+        {"tone.wav", 3000, 0},
+        {"video.wmv", 5000, 60, 320, 240},  // ASF rounds up to its packets
+        {"cbr.mp3", mp3["cbr.mp3"], 0},
+        {"notes.mid", 4000, 0},
+        {"vbr.mp3", mp3["vbr.mp3"], 0},
+        {"tone.wma", 3000, 47},  // whole WMA frames of 2048 samples
+        {"vbr-xing.mp3", mp3["vbr-xing.mp3"], 27},  // xingmux counts its own header frame
+        {"short1.wav", 1000, 0},
+    };
+}
+
+// The real device, on the sound server in the environment. Time passes by itself; waits are bounded
+// generously because a null sink can hold a new stream back for over a second.
+class GstHarness {
+public:
+    MediaDevice& device() { return device_; }
+    void Wait(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+private:
+    GstMediaDevice device_;
+};
+
+// The fake, knowing the same files under the same names with the same lengths. Time passes only
+// when the harness advances its clock.
+class FakeHarness {
+public:
+    FakeHarness()
+    {
+        for (const Medium& m : Media()) device_.AddMedium(Fixture(m.name), {m.length, m.width, m.height});
+    }
+    MediaDevice& device() { return device_; }
+    void Wait(std::chrono::milliseconds time) { device_.Advance(static_cast<std::int32_t>(time.count())); }
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
+    {
+        for (std::chrono::milliseconds t{0}; t <= bound; t += 10ms) {
+            if (done()) return true;
+            device_.Advance(10);
+        }
+        return false;
+    }
+
+private:
+    test::FakeMediaDevice device_;
+};
+
+template <class Harness>
+class MediaDeviceContract : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(std::ifstream(Fixture("tone.wav")).good())
+            << "no test media in " << FixturesDir() << ": run scripts/make-fixtures.sh on it";
+    }
+
+    MediaDevice& device() { return harness.device(); }
+
+    void OpenFixture(const std::string& name)
+    {
+        device().SetFileName(Fixture(name));
+        device().Open();
+    }
+
+    Medium Find(const std::string& name)
+    {
+        for (const Medium& m : Media()) {
+            if (m.name == name) return m;
+        }
+        ADD_FAILURE() << "no medium " << name;
+        return {};
+    }
+
+    bool PlaysOnTo(std::int32_t ms)
+    {
+        return harness.WaitUntil([&] { return device().Position() >= ms; });
+    }
+
+    bool RunsToItsEnd()
+    {
+        return harness.WaitUntil([&] { return device().Mode() != MediaMode::Playing; });
+    }
+
+    Harness harness;
+};
+
+using Harnesses = ::testing::Types<GstHarness, FakeHarness>;
+class HarnessNames {
+public:
+    template <class T>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<T, GstHarness> ? "Gst" : "Fake";
+    }
+};
+TYPED_TEST_SUITE(MediaDeviceContract, Harnesses, HarnessNames);
+
+void ExpectClosed(MediaDevice& device)
+{
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(device.Mode(), MediaMode::NotReady);
+    EXPECT_EQ(device.Position(), 0);
+
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"Play", [&] { device.Play(); }},
+        {"Stop", [&] { device.Stop(); }},
+        {"Pause", [&] { device.Pause(); }},
+        {"SetPosition", [&] { device.SetPosition(500); }},
+        {"Length", [&] { device.Length(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        try {
+            operation();
+            ADD_FAILURE() << name << " raised nothing on a closed device";
+        } catch (const EMCIDeviceError& e) {
+            EXPECT_STREQ(e.what(), kNoDeviceOpen) << name;
+        }
+    }
+
+    DisplayRect rect{1, 2, 3, 4};
+    device.GetDisplayRect(rect);
+    EXPECT_EQ(rect, (DisplayRect{1, 2, 3, 4}));
+    EXPECT_NO_THROW(device.SetDisplayRect({0, 0, 38, 29}));
+    EXPECT_NO_THROW(device.Close());
+}
+
+TYPED_TEST(MediaDeviceContract, ClosedDeviceRaisesNoDeviceOpenAndReadsZero)
+{
+    {
+        SCOPED_TRACE("never opened");
+        ExpectClosed(this->device());
+    }
+    this->OpenFixture("tone.wav");
+    this->device().Play();
+    this->device().Close();
+    {
+        SCOPED_TRACE("closed while playing");
+        ExpectClosed(this->device());
+    }
+}
+
+TYPED_TEST(MediaDeviceContract, OpensEveryFormatWithItsLengthAndPicture)
+{
+    for (const Medium& m : Media()) {
+        SCOPED_TRACE(m.name);
+        ASSERT_NO_THROW(this->OpenFixture(m.name));
+        EXPECT_TRUE(this->device().IsOpen());
+        EXPECT_EQ(this->device().Mode(), MediaMode::Stopped);
+        EXPECT_EQ(this->device().Position(), 0);
+        const std::int32_t length = this->device().Length();
+        EXPECT_GE(length, m.length);
+        EXPECT_LE(length, m.length + m.over);
+
+        DisplayRect rect{7, 7, 7, 7};
+        this->device().GetDisplayRect(rect);
+        if (m.width > 0) {
+            EXPECT_EQ(rect, (DisplayRect{0, 0, m.width, m.height}));
+        } else {
+            EXPECT_EQ(rect, (DisplayRect{7, 7, 7, 7})) << "a sound file has no picture";
+        }
+    }
+}
+
+TYPED_TEST(MediaDeviceContract, FailedOpenRaisesTheReasonAndLeavesTheDeviceClosed)
+{
+    const std::string cases[] = {
+        Fixture("no-such-file.mp3"),
+        Fixture("random.mp3"),
+        Fixture("text.mp3"),
+        FixturesDir(),  // a directory
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        this->OpenFixture("tone.wav");
+        this->device().Play();
+        this->device().SetFileName(path);
+        try {
+            this->device().Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EMCIDeviceError& e) {
+            EXPECT_STRNE(e.what(), "");
+            EXPECT_STRNE(e.what(), kNoDeviceOpen);
+        }
+        ExpectClosed(this->device());
+    }
+    // The device goes on working after the failures.
+    this->OpenFixture("short1.wav");
+    this->device().Play();
+    EXPECT_TRUE(this->PlaysOnTo(100));
+}
+
+TYPED_TEST(MediaDeviceContract, PauseTogglesAndStopHoldsThePosition)
+{
+    auto& device = this->device();
+    this->OpenFixture("tone.wav");
+
+    device.Pause();
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped) << "pausing a stopped device does nothing";
+
+    device.Play();
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    ASSERT_TRUE(this->PlaysOnTo(200));
+
+    device.Pause();
+    EXPECT_EQ(device.Mode(), MediaMode::Paused);
+    const std::int32_t paused = device.Position();
+    this->harness.Wait(300ms);
+    EXPECT_EQ(device.Position(), paused);
+    EXPECT_EQ(device.Mode(), MediaMode::Paused);
+
+    device.Pause();
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_GE(device.Position(), paused);
+    ASSERT_TRUE(this->PlaysOnTo(paused + 200));
+
+    device.Play();  // playing already: goes on, no rewind
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_GE(device.Position(), paused + 200);
+
+    device.Stop();
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    const std::int32_t stopped = device.Position();
+    EXPECT_GE(stopped, paused + 200);
+    this->harness.Wait(300ms);
+    EXPECT_EQ(device.Position(), stopped);
+    device.Pause();
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+
+    device.Play();  // from where it stopped, not from the start
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_GE(device.Position(), stopped);
+    EXPECT_TRUE(this->PlaysOnTo(stopped + 100));
+}
+
+TYPED_TEST(MediaDeviceContract, SeekLandsExactlyClampsAndLeavesTheDeviceStopped)
+{
+    auto& device = this->device();
+    for (const Medium& m : Media()) {
+        SCOPED_TRACE(m.name);
+        this->OpenFixture(m.name);
+        const std::int32_t length = device.Length();
+
+        const std::int32_t early = std::min(1234, length / 4);
+        device.SetPosition(early);
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+        EXPECT_EQ(device.Position(), early);
+
+        device.Play();
+        ASSERT_TRUE(this->PlaysOnTo(early + 50));
+        const std::int32_t middle = length / 2;
+        device.SetPosition(middle);
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped) << "a seek while playing stops";
+        EXPECT_EQ(device.Position(), middle);
+        this->harness.Wait(200ms);
+        EXPECT_EQ(device.Position(), middle);
+
+        device.SetPosition(-500);
+        EXPECT_EQ(device.Position(), 0);
+        device.SetPosition(length + 5000);
+        EXPECT_EQ(device.Position(), length);
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    }
+}
+
+TYPED_TEST(MediaDeviceContract, PlayAtTheEndRewindsToTheStart)
+{
+    auto& device = this->device();
+    this->OpenFixture("tone.wav");
+    const std::int32_t length = device.Length();
+    device.SetPosition(length);
+    ASSERT_EQ(device.Position(), length);
+
+    device.Play();
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_LT(device.Position(), length / 2);
+    ASSERT_TRUE(this->PlaysOnTo(100));
+    EXPECT_LT(device.Position(), length / 2);
+}
+
+TYPED_TEST(MediaDeviceContract, EndOfStreamStopsAtExactlyTheLength)
+{
+    auto& device = this->device();
+    for (const Medium& m : Media()) {
+        SCOPED_TRACE(m.name);
+        this->OpenFixture(m.name);
+        const std::int32_t length = device.Length();
+        device.SetPosition(length - 300);
+        device.Play();
+        ASSERT_TRUE(this->RunsToItsEnd());
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+        EXPECT_EQ(device.Position(), length);
+        EXPECT_EQ(device.Length(), length);
+        this->harness.Wait(200ms);
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+        EXPECT_EQ(device.Position(), length);
+
+        device.Pause();
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped) << "nothing to pause after the end";
+        device.Play();
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
+        EXPECT_LT(device.Position(), length - 300) << "played again from the start";
+        device.Stop();
+    }
+}
+
+TYPED_TEST(MediaDeviceContract, LengthOfAHeaderlessMp3StaysFixedWhilePlaying)
+{
+    // The demuxer learns or re-guesses these lengths a second or more into playing.
+    for (const char* name : {"cbr.mp3", "vbr.mp3"}) {
+        SCOPED_TRACE(name);
+        this->OpenFixture(name);
+        const std::int32_t length = this->device().Length();
+        this->device().Play();
+        ASSERT_TRUE(this->PlaysOnTo(2000));
+        EXPECT_EQ(this->device().Length(), length);
+        this->device().SetPosition(length - 200);
+        this->device().Play();
+        ASSERT_TRUE(this->RunsToItsEnd());
+        EXPECT_EQ(this->device().Length(), length);
+        EXPECT_EQ(this->device().Position(), length);
+    }
+}
+
+}  // namespace
+}  // namespace rorizu
