@@ -62,14 +62,17 @@ random.seed(20240601)
 open(sys.argv[1], \"wb\").write(random.randbytes(32768))" "$out"'
 make text.mp3 eval 'for i in $(seq 1 50); do echo "This is a playlist note, not a song. Line $i."; done >"$out"'
 
-# The MP3 frame counts as ffmpeg's own parser sees them, for checking ours:
-# NAME FRAMES SAMPLES_PER_FRAME SAMPLE_RATE
-if [ ! -s mp3-frames.txt ]; then
-  for f in cbr.mp3 vbr.mp3 vbr-xing.mp3; do
-    ffprobe -v error -count_packets -select_streams a:0 \
-      -show_entries stream=nb_read_packets,sample_rate -of default=noprint_wrappers=1 "$f" |
-      awk -v name="$f" -F= '$1 == "sample_rate" { rate = $2 } $1 == "nb_read_packets" { n = $2 }
-        END { print name, n, 1152, rate }'
-  done >.mp3-frames.part
-  mv -f .mp3-frames.part mp3-frames.txt
+# An MPEG-2 layer III stream: half the sample rate, half the samples in a frame.
+make mpeg2.mp3 eval 'gst audiotestsrc wave=sine freq=440 volume=0.3 samplesperbuffer=2205 num-buffers=20 ! \
+  audio/x-raw,rate=22050,channels=1 ! lamemp3enc target=bitrate bitrate=32 cbr=true ! filesink location="$out"'
+
+# The MP3s as ffmpeg sees them, for checking our own frame scan against another parser and decoder:
+# NAME FRAMES DECODED_SAMPLES SAMPLE_RATE
+if [ ! -s mp3-reference.txt ]; then
+  for f in cbr.mp3 vbr.mp3 vbr-xing.mp3 mpeg2.mp3; do
+    rate=$(ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 "$f")
+    ffprobe -v error -select_streams a:0 -show_entries frame=nb_samples -of csv=p=0 "$f" |
+      awk -v name="$f" -v rate="$rate" '{ samples += $1; frames++ } END { print name, frames, samples, rate }'
+  done >.mp3-reference.part
+  mv -f .mp3-reference.part mp3-reference.txt
 fi

@@ -28,15 +28,15 @@ std::string FixturesDir()
 
 std::string Fixture(const std::string& name) { return FixturesDir() + "/" + name; }
 
-// The MP3 lengths as ffmpeg's parser counts the frames (recorded by make-fixtures.sh).
+// The MP3 lengths as ffmpeg decodes them (recorded by make-fixtures.sh).
 std::map<std::string, std::int32_t> Mp3Lengths()
 {
     std::map<std::string, std::int32_t> lengths;
-    std::ifstream in(Fixture("mp3-frames.txt"));
+    std::ifstream in(Fixture("mp3-reference.txt"));
     std::string name;
-    std::int64_t frames = 0, samplesPerFrame = 0, rate = 0;
-    while (in >> name >> frames >> samplesPerFrame >> rate) {
-        lengths[name] = static_cast<std::int32_t>(frames * samplesPerFrame * 1000 / rate);
+    std::int64_t frames = 0, samples = 0, rate = 0;
+    while (in >> name >> frames >> samples >> rate) {
+        lengths[name] = static_cast<std::int32_t>(samples * 1000 / rate);
     }
     return lengths;
 }

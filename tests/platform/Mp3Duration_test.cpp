@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/Mp3Duration.h"
+
+namespace rorizu {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string FixturesDir()
+{
+    const char* dir = std::getenv("RORIZU_FIXTURES");
+    return dir && *dir ? dir : RORIZU_FIXTURES_DIR;
+}
+
+std::string Fixture(const std::string& name) { return FixturesDir() + "/" + name; }
+
+Bytes ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Reference {
+    std::string name;
+    std::int64_t frames = 0;
+    std::int64_t samples = 0;
+    int rate = 0;
+};
+
+// ffmpeg's frame count and decoded samples for each MP3 fixture.
+std::vector<Reference> References()
+{
+    std::vector<Reference> refs;
+    std::ifstream in(Fixture("mp3-reference.txt"));
+    Reference r;
+    while (in >> r.name >> r.frames >> r.samples >> r.rate) refs.push_back(r);
+    return refs;
+}
+
+TEST(Mp3Duration, CountsTheFramesAnotherDecoderDecodes)
+{
+    const auto refs = References();
+    ASSERT_EQ(refs.size(), 4u) << "no mp3-reference.txt in " << FixturesDir() << ": run scripts/make-fixtures.sh";
+    for (const Reference& ref : refs) {
+        SCOPED_TRACE(ref.name);
+        auto scan = ScanMp3File(Fixture(ref.name));
+        ASSERT_TRUE(scan.has_value());
+        EXPECT_EQ(scan->frames, ref.frames);
+        EXPECT_EQ(scan->samples, ref.samples);
+        EXPECT_EQ(scan->sampleRate, ref.rate);
+        EXPECT_EQ(scan->Milliseconds(), ref.samples * 1000 / ref.rate);
+    }
+}
+
+// An ID3v2 tag around `body`.
+Bytes Id3v2(const Bytes& body, bool footer)
+{
+    const std::size_t size = body.size();
+    Bytes tag = {'I', 'D', '3', 4, 0, std::uint8_t(footer ? 0x10 : 0), std::uint8_t((size >> 21) & 0x7F),
+                 std::uint8_t((size >> 14) & 0x7F), std::uint8_t((size >> 7) & 0x7F), std::uint8_t(size & 0x7F)};
+    tag.insert(tag.end(), body.begin(), body.end());
+    if (footer) {
+        Bytes foot(tag.begin(), tag.begin() + 10);
+        foot[0] = '3', foot[1] = 'D', foot[2] = 'I';
+        tag.insert(tag.end(), foot.begin(), foot.end());
+    }
+    return tag;
+}
+
+Bytes Text(const std::string& text, std::size_t size)
+{
+    Bytes out(text.begin(), text.end());
+    out.resize(size, ' ');
+    return out;
+}
+
+// Where a frame boundary lies: the CBR fixture's frames are all one size but for padding, so the
+// scan of its first frames gives them.
+std::size_t FrameBoundaryNear(const Bytes& mp3, std::size_t at)
+{
+    while (at + 1 < mp3.size() && !(mp3[at] == 0xFF && (mp3[at + 1] & 0xE0) == 0xE0)) ++at;
+    return at;
+}
+
+TEST(Mp3Duration, TagsAndJunkAroundTheFramesDoNotChangeTheCount)
+{
+    const Bytes cbr = ReadAll(Fixture("cbr.mp3"));
+    ASSERT_FALSE(cbr.empty());
+    const auto plain = ScanMp3Frames(cbr);
+    ASSERT_TRUE(plain.has_value());
+    // A tag that holds a few frames of sound itself, as an embedded preview would: they are the tag's,
+    // not the stream's.
+    const Bytes preview(cbr.begin(), cbr.begin() + 1500);
+
+    struct Case {
+        const char* name;
+        std::function<Bytes()> make;
+        std::int64_t framesLost;
+    };
+    const Case cases[] = {
+        {"ID3v2 in front", [&] { Bytes b = Id3v2(preview, false); b.insert(b.end(), cbr.begin(), cbr.end()); return b; }, 0},
+        {"ID3v2 with footer", [&] { Bytes b = Id3v2(preview, true); b.insert(b.end(), cbr.begin(), cbr.end()); return b; }, 0},
+        {"two ID3v2 tags", [&] {
+             Bytes b = Id3v2(preview, false);
+             Bytes second = Id3v2(Text("TIT2", 200), false);
+             b.insert(b.end(), second.begin(), second.end());
+             b.insert(b.end(), cbr.begin(), cbr.end());
+             return b;
+         }, 0},
+        {"ID3v1 at the end", [&] { Bytes b = cbr; Bytes t = Text("TAGTitle", 128); b.insert(b.end(), t.begin(), t.end()); return b; }, 0},
+        {"APE tag at the end", [&] { Bytes b = cbr; Bytes t = Text("APETAGEX", 64); b.insert(b.end(), t.begin(), t.end()); return b; }, 0},
+        {"junk between frames", [&] {
+             Bytes b = cbr;
+             Bytes junk = Text("junk \xff\xfb junk", 333);
+             b.insert(b.begin() + static_cast<long>(FrameBoundaryNear(cbr, cbr.size() / 2)), junk.begin(), junk.end());
+             return b;
+         }, 0},
+        {"junk before the first frame", [&] { Bytes b = Text("RIFF????", 700); b.insert(b.end(), cbr.begin(), cbr.end()); return b; }, 0},
+        {"last frame cut off", [&] { return Bytes(cbr.begin(), cbr.end() - 100); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scan = ScanMp3Frames(c.make());
+        ASSERT_TRUE(scan.has_value());
+        EXPECT_EQ(scan->frames, plain->frames - c.framesLost);
+        EXPECT_EQ(scan->samples, (plain->frames - c.framesLost) * 1152);
+    }
+}
+
+TEST(Mp3Duration, WhatIsNotMpegAudioHasNoLength)
+{
+    for (const char* name : {"random.mp3", "text.mp3", "tone.wav", "notes.mid", "no-such-file.mp3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(ScanMp3File(Fixture(name)).has_value());
+    }
+    EXPECT_FALSE(ScanMp3File(FixturesDir()).has_value());
+    EXPECT_FALSE(ScanMp3Frames({}).has_value());
+    EXPECT_FALSE(ScanMp3Frames(Id3v2(Text("TIT2", 50), false)).has_value()) << "a tag alone";
+}
+
+}  // namespace
+}  // namespace rorizu
