@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -72,6 +73,17 @@ std::uint32_t LevelFromRaw(long raw) {
     return raw >= 65536 ? 0xFFFF : static_cast<std::uint32_t>(std::lround(raw / 65536.0 * 65535.0));
 }
 
+// The digits that follow `key` and any blanks in `text`.
+std::optional<long> NumberAfter(const std::string& text, const std::string& key) {
+    const auto at = text.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t i = text.find_first_not_of(' ', at + key.size());
+    const std::size_t start = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == start) return std::nullopt;
+    return std::stol(text.substr(start, i - start));
+}
+
 struct RawVolume {
     long left = -1, right = -1;
 };
@@ -88,10 +100,9 @@ public:
     std::optional<RawVolume> SinkVolume(const std::string& sink = "@DEFAULT_SINK@") const {
         const auto out = Do("get-sink-volume " + sink);
         if (!out) return std::nullopt;
-        static const std::regex left("front-left: *([0-9]+)"), right("front-right: *([0-9]+)");
-        std::smatch l, r;
-        if (!std::regex_search(*out, l, left) || !std::regex_search(*out, r, right)) return std::nullopt;
-        return RawVolume{std::stol(l[1]), std::stol(r[1])};
+        const auto left = NumberAfter(*out, "front-left:"), right = NumberAfter(*out, "front-right:");
+        if (!left || !right) return std::nullopt;
+        return RawVolume{*left, *right};
     }
 
     bool SetSinkVolume(long left, long right, const std::string& sink = "@DEFAULT_SINK@") const {
@@ -120,10 +131,11 @@ public:
     bool Up() {
         if (dir_.empty()) return false;
         const auto out = Run(Quote((kScripts / "pulse-up.sh").string()) + " " + Quote(dir_));
-        static const std::regex serverVar("PULSE_SERVER='([^']*)'");
-        std::smatch m;
-        if (!out || !std::regex_search(*out, m, serverVar)) return false;
-        address_ = m[1];
+        const std::string key = "PULSE_SERVER='";
+        const auto at = out ? out->find(key) : std::string::npos;
+        const auto end = at == std::string::npos ? at : out->find('\'', at + key.size());
+        if (end == std::string::npos) return false;
+        address_ = out->substr(at + key.size(), end - at - key.size());
         up_ = true;
         return true;
     }
@@ -319,8 +331,21 @@ TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsR
     ASSERT_TRUE(volume.HasVolumeControl());
     EXPECT_TRUE(Near(volume.Read(), Wave(40000, 20000))) << std::hex << volume.Read();
 
-    server.Down();
-    EXPECT_TRUE(WaitUntil([&] { return !volume.HasVolumeControl() && volume.Read() == 0; }, 5s));
+    {
+        // The server dies while a drag keeps writing.
+        std::atomic<bool> dragging{true};
+        std::thread drag([&] {
+            for (std::uint32_t level = 0; dragging; level = (level + 997) % 0x10000) {
+                volume.Write(Wave(level, level));
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        std::this_thread::sleep_for(50ms);
+        server.Down();
+        EXPECT_TRUE(WaitUntil([&] { return !volume.HasVolumeControl() && volume.Read() == 0; }, 5s));
+        dragging = false;
+        drag.join();
+    }
     volume.Write(Wave(30000, 30000));  // dropped, harmlessly
     EXPECT_EQ(volume.Read(), 0u);
 
