@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <gst/gst.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/GstMediaDevice.h"
+
+// What only the GStreamer device can get wrong: paths that look like URIs, files that would block,
+// and a sound output that is missing or goes away.
+
+namespace rorizu {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const fs::path kScripts = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts";
+
+std::string FixturesDir()
+{
+    const char* dir = std::getenv("RORIZU_FIXTURES");
+    return dir && *dir ? dir : RORIZU_FIXTURES_DIR;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A folder of its own under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "rorizu-device-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(GstMediaDevice, PathsAreFileNamesEvenWhenTheyLookLikeUris)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string names[] = {
+        "song #1?.wav",
+        "100%25 done.wav",
+        "\xcf\xe5\xf1\xed\xff.wav",  // "Песня" in Windows-1251: not UTF-8
+        "file:tone.wav",
+    };
+    GstMediaDevice device;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir.path() / name;
+        fs::copy_file(fs::path(FixturesDir()) / "tone.wav", path);
+        device.SetFileName(path.string());
+        ASSERT_NO_THROW(device.Open());
+        EXPECT_EQ(device.Length(), 3000);
+    }
+    // Taken as a path, these name files that do not exist; taken as URIs, they would reach out.
+    for (const char* uri : {"http://127.0.0.1:9/song.mp3", "file:///etc/hostname"}) {
+        SCOPED_TRACE(uri);
+        device.SetFileName(uri);
+        EXPECT_THROW(device.Open(), EMCIDeviceError);
+        EXPECT_FALSE(device.IsOpen());
+    }
+}
+
+TEST(GstMediaDevice, FifoIsAnOpenErrorNotAHang)
+{
+    TempDir dir;
+    const fs::path fifo = dir.path() / "pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    GstMediaDevice device;
+    device.SetFileName(fifo.string());
+    try {
+        device.Open();
+        ADD_FAILURE() << "opened a FIFO";
+    } catch (const EMCIDeviceError& e) {
+        EXPECT_STRNE(e.what(), "");
+    }
+    EXPECT_FALSE(device.IsOpen());
+}
+
+bool AlsaSinkAvailable()
+{
+    if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
+    std::unique_ptr<GstElementFactory, void (*)(gpointer)> factory(gst_element_factory_find("alsasink"), gst_object_unref);
+    return factory != nullptr;
+}
+
+TEST(GstMediaDevice, NoSoundOutputIsAClearErrorNotSilence)
+{
+    if (AlsaSinkAvailable()) GTEST_SKIP() << "ALSA may have a device here, so the file would play";
+    TempDir dir;
+    ScopedEnv server("PULSE_SERVER", "unix:" + (dir.path() / "nobody-listens").string());
+    GstMediaDevice device;
+    device.SetFileName(FixturesDir() + "/tone.wav");
+    try {
+        device.Open();
+        ADD_FAILURE() << "opened with no sound output";
+    } catch (const EMCIDeviceError& e) {
+        EXPECT_NE(std::string(e.what()).find("sound"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(device.Mode(), MediaMode::NotReady);
+}
+
+// A PulseAudio server of this test's own, started and stopped with the project's scripts.
+class PrivatePulse {
+public:
+    PrivatePulse()
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> out(
+            ::popen(("'" + (kScripts / "pulse-up.sh").string() + "' '" + dir_.path().string() + "' 2>/dev/null").c_str(), "r"),
+            ::pclose);
+        char line[1024];
+        while (out && std::fgets(line, sizeof line, out.get())) {
+        }
+        started_ = out && ::pclose(out.release()) == 0;
+    }
+    ~PrivatePulse() { Stop(); }
+    void Stop()
+    {
+        if (!started_) return;
+        std::system(("'" + (kScripts / "pulse-down.sh").string() + "' '" + dir_.path().string() + "' >/dev/null 2>&1").c_str());
+        started_ = false;
+    }
+    bool started() const { return started_; }
+    std::string server() const { return "unix:" + (dir_.path() / "runtime/pulse/native").string(); }
+
+private:
+    TempDir dir_;
+    bool started_ = false;
+};
+
+TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
+{
+    PrivatePulse pulse;
+    if (!pulse.started()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    ScopedEnv server("PULSE_SERVER", pulse.server());
+
+    GstMediaDevice device;
+    device.SetFileName(FixturesDir() + "/tone.wav");
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device.Position() >= 200; }));
+
+    pulse.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return device.Mode() != MediaMode::Playing; }));
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    EXPECT_TRUE(device.IsOpen());
+    const std::int32_t position = device.Position();
+    EXPECT_GE(position, 200);
+    EXPECT_LE(position, device.Length());
+    EXPECT_NE(device.TakeLastError(), "");
+
+    // Handed out once, and the torn-down pipeline posts no more.
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+        EXPECT_EQ(device.Position(), position);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(device.TakeLastError(), "");
+
+    // Playing again with the server still gone fails again, once, and raises nothing.
+    EXPECT_NO_THROW(device.Play());
+    WaitUntil([&] { return device.Mode() != MediaMode::Playing; }, 5s);
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    EXPECT_NE(device.TakeLastError(), "");
+    EXPECT_EQ(device.TakeLastError(), "");
+}
+
+}  // namespace
+}  // namespace rorizu
