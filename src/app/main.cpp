@@ -1,1 +1,35 @@
-int main() { return 0; }
+#include <QApplication>
+#include <QIcon>
+#include <cstdlib>
+
+#include "app/PlayerApplication.h"
+#include "ui/Fonts.h"
+
+namespace {
+
+// The player places its windows by screen coordinates, which a Wayland client may not do: on a
+// desktop that offers both, take X11 (XWayland).
+void PreferX11()
+{
+    if (std::getenv("QT_QPA_PLATFORM")) return;
+    if (std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+}  // namespace
+
+int main(int, char** argv)
+{
+    PreferX11();
+    // The player takes no command line: Qt sees the program's name only.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Rorizu 2.2"));
+    QApplication::setDesktopFileName(QStringLiteral("rorizu-player"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    rorizu::ui::InstallFontSubstitutes();
+
+    rorizu::PlayerApplication player(rorizu::MakeLinuxPlatform());
+    return rorizu::RunPlayer(player);
+}

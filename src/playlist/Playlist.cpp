@@ -41,9 +41,10 @@ void Playlist::Append(std::string shown, std::string path)
 void Playlist::Insert(int index, std::string shown, std::string path)
 {
     if (index != Count()) CheckIndex(index);
+    if (observer_) observer_->BeginInsert(index);
     shown_.insert(shown_.begin() + index, std::move(shown));
     paths_.insert(paths_.begin() + index, std::move(path));
-    if (observer_) observer_->EntryInserted(index);
+    if (observer_) observer_->EndInsert();
     // The same entry stays current when one is inserted at or before it.
     if (current_ >= index) SetCurrent(current_ + 1);
 }
@@ -51,40 +52,42 @@ void Playlist::Insert(int index, std::string shown, std::string path)
 void Playlist::Delete(int index)
 {
     CheckIndex(index);
+    if (observer_) observer_->BeginRemove(index);
     shown_.erase(shown_.begin() + index);
     paths_.erase(paths_.begin() + index);
     const int before = current_;
-    // Set the current entry before telling the view, so a view that asks sees a consistent list.
     if (current_ == index) {
         current_ = -1;
     } else if (current_ > index) {
         --current_;
     }
     if (observer_) {
-        observer_->EntryRemoved(index);
+        observer_->EndRemove();
         if (current_ != before) observer_->CurrentChanged(current_);
     }
 }
 
 void Playlist::Clear()
 {
+    if (observer_) observer_->BeginReset();
     shown_.clear();
     paths_.clear();
     current_ = -1;
     if (observer_) {
-        observer_->EntriesReset();
+        observer_->EndReset();
         observer_->CurrentChanged(-1);
     }
 }
 
 void Playlist::Replace(std::vector<std::string> shown, std::vector<std::string> paths)
 {
+    if (observer_) observer_->BeginReset();
     shown_ = std::move(shown);
     paths_ = std::move(paths);
     shown_.resize(paths_.size());
     if (current_ >= Count()) current_ = -1;
     if (observer_) {
-        observer_->EntriesReset();
+        observer_->EndReset();
         observer_->CurrentChanged(current_);
     }
 }

@@ -16,10 +16,14 @@ public:
 class PlaylistObserver {
 public:
     virtual ~PlaylistObserver() = default;
-    virtual void EntryInserted(int index) = 0;
-    virtual void EntryRemoved(int index) = 0;
-    // Many entries changed at once (a load, a clear).
-    virtual void EntriesReset() = 0;
+    // Each change is announced before it is made and confirmed after, as list views want it.
+    virtual void BeginInsert(int index) = 0;
+    virtual void EndInsert() = 0;
+    virtual void BeginRemove(int index) = 0;
+    virtual void EndRemove() = 0;
+    // Many entries change at once (a load, a clear).
+    virtual void BeginReset() = 0;
+    virtual void EndReset() = 0;
     virtual void CurrentChanged(int index) = 0;
 };
 

@@ -1,0 +1,46 @@
+#include "app/PlayerApplication.h"
+
+#include <QApplication>
+
+#include "platform/GstMediaDevice.h"
+#include "platform/LinuxCdAudio.h"
+#include "platform/PulseWaveVolume.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/unit3.h"
+
+namespace rorizu {
+
+PlatformParts MakeLinuxPlatform()
+{
+    PlatformParts parts;
+    parts.device = std::make_unique<GstMediaDevice>();
+    parts.volume = std::make_unique<PulseWaveVolume>();
+    parts.cd = std::make_unique<LinuxCdAudio>();
+    parts.memory = GlobalMemoryStatus();
+    return parts;
+}
+
+PlayerApplication::PlayerApplication(PlatformParts parts) : platform(std::move(parts))
+{
+    Form1 = std::make_unique<ui::TForm1>(
+        ui::TForm1::Parts{state, *platform.device, store, playlist, *platform.volume, *platform.cd});
+    Form2 = std::make_unique<ui::TForm2>();
+    Form3 = std::make_unique<ui::TForm3>(platform.memory);
+    Form1->AttachWindows(*Form2, *Form3);
+}
+
+PlayerApplication::~PlayerApplication()
+{
+    Form3.reset();
+    Form2.reset();
+    Form1.reset();
+}
+
+int RunPlayer(PlayerApplication& player)
+{
+    player.Form1->show();
+    return QApplication::exec();
+}
+
+}  // namespace rorizu

@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+
+#include "app/PlayerState.h"
+#include "platform/CdAudio.h"
+#include "platform/MediaDevice.h"
+#include "platform/MemoryStatus.h"
+#include "platform/WaveVolume.h"
+#include "playback/PositionStore.h"
+#include "playlist/Playlist.h"
+
+namespace rorizu {
+
+namespace ui {
+class TForm1;
+class TForm2;
+class TForm3;
+}  // namespace ui
+
+// The platform's pieces the player runs on: on Linux GStreamer, PulseAudio and the kernel; in
+// tests, fakes where a test wants them.
+struct PlatformParts {
+    std::unique_ptr<MediaDevice> device;
+    std::unique_ptr<WaveVolume> volume;
+    std::unique_ptr<CdCommandSender> cd;
+    MemoryStatus memory;
+};
+
+PlatformParts MakeLinuxPlatform();
+
+// The running player: owns the player state, the stores and the platform's pieces, and the three
+// windows, made in their order. The windows go first when it ends; the device closes after them.
+class PlayerApplication {
+public:
+    explicit PlayerApplication(PlatformParts platform);
+    ~PlayerApplication();
+
+    PlayerState state;
+    PositionStore store;
+    Playlist playlist;
+    PlatformParts platform;
+    std::unique_ptr<ui::TForm1> Form1;
+    std::unique_ptr<ui::TForm2> Form2;
+    std::unique_ptr<ui::TForm3> Form3;
+};
+
+// Shows the main window and runs the loop until it closes.
+int RunPlayer(PlayerApplication& player);
+
+}  // namespace rorizu

@@ -1,0 +1,71 @@
+#include "ui/FileDialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+namespace rorizu::ui {
+
+QString CaseInsensitivePattern(const QString& pattern)
+{
+    QString out;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper()) {
+            out += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+QString FilterOf(const QString& label, const QStringList& patterns)
+{
+    QStringList cased;
+    for (const auto& p : patterns) cased << CaseInsensitivePattern(p);
+    return label + QStringLiteral(" (") + cased.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+std::optional<std::string> Ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
+                               QString& remembered)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!remembered.isEmpty()) dialog.selectFile(remembered);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    remembered = dialog.selectedFiles().first();
+    return QFile::encodeName(remembered).toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> AskSoundFile(QWidget* parent)
+{
+    static QString last;
+    static const QString filter =
+        FilterOf(QStringLiteral("Звуковые файлы"), {QStringLiteral("*.mp3"), QStringLiteral("*.mid"),
+                                                    QStringLiteral("*.midi"), QStringLiteral("*.wav"),
+                                                    QStringLiteral("*.wma"), QStringLiteral("*.wmv")});
+    return Ask(parent, QFileDialog::AcceptOpen, filter, last);
+}
+
+std::optional<std::string> AskPlaylistToSave(QWidget* parent)
+{
+    static QString last;
+    return Ask(parent, QFileDialog::AcceptSave, FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls")}),
+               last);
+}
+
+std::optional<std::string> AskPlaylistToLoad(QWidget* parent)
+{
+    static QString last;
+    return Ask(parent, QFileDialog::AcceptOpen, FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls")}),
+               last);
+}
+
+}  // namespace rorizu::ui

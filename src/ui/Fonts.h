@@ -1,0 +1,14 @@
+#pragma once
+#include <QFont>
+#include <QString>
+
+namespace rorizu::ui {
+
+// The windows name their fonts as their designers did ("Tahoma", "MS Sans Serif"); those do not
+// exist on Linux, so every such name maps onto one free font with Cyrillic, at the same pixel height.
+void InstallFontSubstitutes();
+
+// A font by its design name at a pixel height (the design's negative heights, made positive).
+QFont DesignFont(const QString& family, int pixelHeight);
+
+}  // namespace rorizu::ui

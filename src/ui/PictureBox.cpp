@@ -1,0 +1,54 @@
+#include "ui/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace rorizu::ui {
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void PictureBox::SetPicture(QPixmap picture, bool stretch)
+{
+    picture_ = std::move(picture);
+    stretch_ = stretch;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    if (stretch_) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), picture_);
+    } else {
+        painter.drawPixmap(0, 0, picture_);
+    }
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) leftPressed_ = true;
+    const QPoint p = event->position().toPoint();
+    if (OnMouseDown) OnMouseDown(event->button(), p.x(), p.y());
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (OnMouseMove) OnMouseMove(p.x(), p.y());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && leftPressed_ && rect().contains(p);
+    if (event->button() == Qt::LeftButton) leftPressed_ = false;
+    if (OnMouseUp) OnMouseUp(event->button(), p.x(), p.y());
+    if (click && OnClick) OnClick();
+}
+
+}  // namespace rorizu::ui

@@ -1,0 +1,36 @@
+#pragma once
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+namespace rorizu::ui {
+
+// A picture control: draws its picture unscaled from the top-left corner (cut to the control) or
+// stretched to it, and reports presses, moves and releases of any mouse button in its own
+// coordinates. After a press it keeps the mouse until the release (Qt's implicit grab).
+class PictureBox : public QWidget {
+public:
+    explicit PictureBox(QWidget* parent);
+
+    void SetPicture(QPixmap picture, bool stretch = false);
+    const QPixmap& Picture() const { return picture_; }
+
+    std::function<void(Qt::MouseButton, int x, int y)> OnMouseDown;
+    std::function<void(int x, int y)> OnMouseMove;
+    std::function<void(Qt::MouseButton, int x, int y)> OnMouseUp;
+    // A left-button press and release over the control.
+    std::function<void()> OnClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPixmap picture_;
+    bool stretch_ = false;
+    bool leftPressed_ = false;
+};
+
+}  // namespace rorizu::ui

@@ -1,0 +1,97 @@
+#include "ui/PlaylistListBox.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMouseEvent>
+
+namespace rorizu::ui {
+
+PlaylistModel::PlaylistModel(Playlist& playlist, QObject* parent) : QAbstractListModel(parent), playlist_(playlist)
+{
+    playlist_.SetObserver(this);
+}
+
+PlaylistModel::~PlaylistModel()
+{
+    playlist_.SetObserver(nullptr);
+}
+
+int PlaylistModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : playlist_.Count();
+}
+
+QVariant PlaylistModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= playlist_.Count()) return {};
+    // Names are file-system bytes; shown as the file manager shows them.
+    return QFile::decodeName(QByteArray::fromStdString(playlist_.Shown(index.row())));
+}
+
+void PlaylistModel::CurrentChanged(int index)
+{
+    if (OnCurrentChanged) OnCurrentChanged(index);
+}
+
+PlaylistListBox::PlaylistListBox(Playlist& playlist, QWidget* parent)
+    : QListView(parent), playlist_(playlist), model_(playlist, this)
+{
+    setModel(&model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    model_.OnCurrentChanged = [this](int index) { ShowCurrent(index); };
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        const int row = current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+        if (row != playlist_.ItemIndex() && row < playlist_.Count()) playlist_.SetItemIndex(row);
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const auto rows = selectionModel()->selectedRows();
+        const int row = rows.isEmpty() ? -1 : rows.first().row();
+        if (row != playlist_.ItemIndex() && row < playlist_.Count()) playlist_.SetItemIndex(row);
+    });
+}
+
+void PlaylistListBox::ShowCurrent(int index)
+{
+    const QModelIndex wanted = index >= 0 ? model_.index(index) : QModelIndex();
+    const auto rows = selectionModel()->selectedRows();
+    const int shown = rows.isEmpty() ? -1 : rows.first().row();
+    if (shown == index && selectionModel()->currentIndex() == wanted) return;
+    if (index < 0) {
+        selectionModel()->clear();
+    } else {
+        selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
+        scrollTo(wanted);
+    }
+}
+
+void PlaylistListBox::mousePressEvent(QMouseEvent* event)
+{
+    QListView::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    if (OnMouseDown) OnMouseDown(event->button(), p.x(), p.y());
+}
+
+void PlaylistListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    const QPoint p = event->position().toPoint();
+    if (OnMouseUp) OnMouseUp(event->button(), p.x(), p.y());
+}
+
+void PlaylistListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && OnDoubleClick) OnDoubleClick();
+}
+
+void PlaylistListBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (OnContextMenu) OnContextMenu(event->globalPos());
+}
+
+}  // namespace rorizu::ui

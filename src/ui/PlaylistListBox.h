@@ -1,0 +1,60 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QListView>
+#include <functional>
+
+#include "playlist/Playlist.h"
+
+namespace rorizu::ui {
+
+// Shows the playlist store's shown names. Every edit goes through the store; this model only
+// follows it, so the visible list and the paths can never drift apart.
+class PlaylistModel : public QAbstractListModel, public PlaylistObserver {
+public:
+    explicit PlaylistModel(Playlist& playlist, QObject* parent);
+    ~PlaylistModel() override;
+
+    int rowCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void BeginInsert(int index) override { beginInsertRows({}, index, index); }
+    void EndInsert() override { endInsertRows(); }
+    void BeginRemove(int index) override { beginRemoveRows({}, index, index); }
+    void EndRemove() override { endRemoveRows(); }
+    void BeginReset() override { beginResetModel(); }
+    void EndReset() override { endResetModel(); }
+    void CurrentChanged(int index) override;
+
+    std::function<void(int)> OnCurrentChanged;
+
+private:
+    Playlist& playlist_;
+};
+
+// ListBox1: the visible list. One selected entry, which is the store's current entry. Reports
+// presses after the list has handled them (so a press has already made its entry current), and
+// releases, in its own client coordinates.
+class PlaylistListBox : public QListView {
+public:
+    PlaylistListBox(Playlist& playlist, QWidget* parent);
+
+    std::function<void(Qt::MouseButton, int x, int y)> OnMouseDown;
+    std::function<void(Qt::MouseButton, int x, int y)> OnMouseUp;
+    std::function<void()> OnDoubleClick;
+    std::function<void(QPoint globalPos)> OnContextMenu;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions) override {}
+
+private:
+    void ShowCurrent(int index);
+
+    Playlist& playlist_;
+    PlaylistModel model_;
+};
+
+}  // namespace rorizu::ui

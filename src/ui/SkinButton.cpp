@@ -1,0 +1,69 @@
+#include "ui/SkinButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace rorizu::ui {
+
+SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (OnClick) OnClick();
+    });
+}
+
+void SkinButton::SetGlyph(QPixmap glyph)
+{
+    glyph_ = std::move(glyph);
+    update();
+}
+
+void SkinButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (glyph_.isNull()) return;
+    const QSizeF glyphSize = glyph_.deviceIndependentSize();
+    // Centred as whole pixels, the way the glyphs were drawn to meet the buttons' shapes.
+    const int x = (width() - static_cast<int>(glyphSize.width())) / 2;
+    const int y = (height() - static_cast<int>(glyphSize.height())) / 2;
+    const int sink = isDown() ? 1 : 0;
+    painter.drawPixmap(x + sink, y + sink, glyph_);
+    if (hovered_ && isEnabled() && !isDown()) {
+        // A faint light over the glyph only, so the cut shape stays clean.
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.setOpacity(0.12);
+        painter.drawPixmap(x, y, glyph_);
+    }
+}
+
+void SkinButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) QAbstractButton::mousePressEvent(event);
+    else event->accept();
+    if (OnMouseDown) OnMouseDown(event->button());
+}
+
+void SkinButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (OnMouseUp) OnMouseUp(event->button());
+    if (event->button() == Qt::LeftButton) QAbstractButton::mouseReleaseEvent(event);
+    else event->accept();
+}
+
+void SkinButton::enterEvent(QEnterEvent* event)
+{
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SkinButton::leaveEvent(QEvent* event)
+{
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+}  // namespace rorizu::ui

@@ -1,0 +1,38 @@
+#include "ui/TickTimer.h"
+
+#include <algorithm>
+
+#include "platform/TickPacer.h"
+
+namespace rorizu::ui {
+
+TickTimer::TickTimer(QObject* parent) : QObject(parent)
+{
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (OnTimer) OnTimer();
+    });
+    Apply();
+}
+
+void TickTimer::SetInterval(int ms)
+{
+    interval_ = ms;
+    Apply();
+}
+
+void TickTimer::SetBusy(bool busy)
+{
+    if (busy == busy_) return;
+    busy_ = busy;
+    Apply();
+}
+
+void TickTimer::Apply()
+{
+    const int pace = std::max(interval_, TickPacer::IntervalMs(busy_));
+    if (timer_.interval() != pace) timer_.setInterval(pace);
+    // Ten ticks a second need no precision; screen-rate ticks should not drift into each other.
+    timer_.setTimerType(busy_ ? Qt::PreciseTimer : Qt::CoarseTimer);
+}
+
+}  // namespace rorizu::ui

@@ -1,0 +1,427 @@
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+
+#include "platform/FrameMetrics.h"
+#include "playback/PlaybackTick.h"
+#include "playback/Sliders.h"
+#include "playback/TrackLoading.h"
+#include "playback/Transport.h"
+#include "playback/WindowDrag.h"
+#include "playlist/PlaylistCommands.h"
+#include "ui/ErrorBox.h"
+#include "ui/FileDialogs.h"
+#include "ui/Fonts.h"
+#include "ui/Pictures.h"
+#include "ui/Regions.h"
+#include "ui/Unit2.h"
+#include "ui/unit3.h"
+
+namespace rorizu::ui {
+
+namespace {
+
+constexpr int kClientWidth = 269;
+constexpr int kClientHeight = 392;
+
+QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int pixelHeight, const char* colour,
+                  const QString& hint)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setFont(DesignFont(QStringLiteral("Tahoma"), pixelHeight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setToolTip(hint);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+SkinButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                       const char* glyph, const QString& hint)
+{
+    auto* button = new SkinButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(left, top, width, height);
+    button->SetGlyph(LoadPicture(QLatin1String(glyph), qApp->devicePixelRatio()));
+    button->setToolTip(hint);
+    return button;
+}
+
+// Sets a label's text only when it changes: a tick that changes nothing must not repaint.
+void SetLabelText(QLabel* label, const QString& text)
+{
+    if (label->text() == text) return;
+    label->setText(text);
+    label->adjustSize();
+}
+
+}  // namespace
+
+TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), parts_(parts)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+    // The outer size of a framed window around the 269 x 392 client area; the window region later
+    // cuts the emulated frame away.
+    setFixedSize(kClientWidth + FrameMetrics::kLeft + FrameMetrics::kRight,
+                 kClientHeight + FrameMetrics::kTop + FrameMetrics::kBottom);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    BuildControls();
+    WireHandlers();
+    FormCreate();
+    FormResize();
+    qApp->installEventFilter(this);
+    Timer1->Start();
+}
+
+TForm1::~TForm1()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TForm1::BuildControls()
+{
+    const qreal dpr = qApp->devicePixelRatio();
+    const QPixmap background = LoadPicture(QStringLiteral("background"), dpr);
+    const QPixmap track = LoadTransparentPicture(QStringLiteral("slider_track"), dpr);
+    const QPixmap thumb = LoadTransparentPicture(QStringLiteral("slider_thumb"), dpr);
+
+    client = new QWidget(this);
+    client->setGeometry(FrameMetrics::kLeft, FrameMetrics::kTop, kClientWidth, kClientHeight);
+
+    Panel3 = new QWidget(client);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(0, 25, 273, 367);
+    Image2 = new PictureBox(Panel3);
+    Image2->setGeometry(0, 0, 273, 367);
+    Image2->SetPicture(background);
+    Image3 = new PictureBox(Panel3);
+    Image3->setGeometry(10, 4, 220, 13);
+    Image3->SetPicture(track);
+    Image9 = new PictureBox(Panel3);
+    Image9->setGeometry(6, 80, 67, 5);
+    Image9->SetPicture(track, true);
+    Image10 = new PictureBox(Panel3);
+    Image10->setGeometry(35, 72, 6, 15);
+    Image10->SetPicture(thumb);
+    Image4 = new PictureBox(Panel3);
+    Image4->setGeometry(12, 2, 4, 15);
+    Image4->SetPicture(thumb);
+    Label2 = MakeLabel(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
+    Label3 = MakeLabel(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080", QStringLiteral("Current length"));
+    Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
+
+    BitBtn12 = MakeButton(Panel3, "BitBtn12", 225, 308, 45, 43, "btn_open", QStringLiteral("Открыть файл"));
+    BitBtn1 = MakeButton(Panel3, "BitBtn1", -5, 23, 45, 43, "btn_play", QStringLiteral("Воспроизвести"));
+    BitBtn2 = MakeButton(Panel3, "BitBtn2", 33, 23, 45, 43, "btn_stop", QStringLiteral("Стоп"));
+    BitBtn3 = MakeButton(Panel3, "BitBtn3", 73, 23, 45, 43, "btn_pause", QStringLiteral("Пауза"));
+    BitBtn4 = MakeButton(Panel3, "BitBtn4", 113, 23, 45, 43, "btn_back", QStringLiteral("Назад"));
+    BitBtn5 = MakeButton(Panel3, "BitBtn5", 151, 23, 45, 43, "btn_forward", QStringLiteral("Вперед"));
+    BitBtn6 = MakeButton(Panel3, "BitBtn6", 191, 23, 45, 43, "btn_start", QStringLiteral("В начало"));
+    BitBtn7 = MakeButton(Panel3, "BitBtn7", 228, 23, 45, 43, "btn_end", QStringLiteral("В конец"));
+    BitBtn11 = MakeButton(Panel3, "BitBtn11", 225, 286, 23, 23, "btn_cdrom", QStringLiteral("Открыть СД-РОМ"));
+
+    ListBox1 = new PlaylistListBox(parts_.playlist, Panel3);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setGeometry(8, 104, 217, 247);
+    ListBox1->setFont(DesignFont(QStringLiteral("Tahoma"), 11));
+    ListBox1->setStyleSheet(QStringLiteral(
+        "QListView { background: black; color: yellow; border: none; outline: none; }"
+        "QListView::item { height: 13px; padding: 0px; }"
+        "QListView::item:selected { background: #203a78; color: yellow; }"));
+
+    BitBtn16 = MakeButton(Panel3, "BitBtn16", 227, 111, 37, 23, "pill_delete", QStringLiteral("Удалить"));
+    BitBtn15 = MakeButton(Panel3, "BitBtn15", 227, 135, 37, 23, "pill_clear", QStringLiteral("Очистка"));
+    BitBtn18 = MakeButton(Panel3, "BitBtn18", 227, 159, 37, 23, "pill_load", QStringLiteral("Загрузить"));
+    BitBtn19 = MakeButton(Panel3, "BitBtn19", 227, 183, 38, 23, "pill_save", QStringLiteral("Сохранить"));
+
+    menu = new QWidget(client);
+    menu->setObjectName(QStringLiteral("menu"));
+    menu->setGeometry(0, 0, kClientWidth, 25);
+    Image5 = new PictureBox(menu);
+    Image5->setGeometry(0, 0, kClientWidth, 25);
+    Image5->SetPicture(background);
+    BitBtn8 = MakeButton(menu, "BitBtn8", 248, 0, 23, 23, "btn_close", QStringLiteral("Закрыть"));
+    BitBtn99 = MakeButton(menu, "BitBtn99", 181, 0, 23, 23, "btn_info", QStringLiteral("Информация"));
+    BitBtn17 = MakeButton(menu, "BitBtn17", 227, 0, 22, 23, "btn_minimize", QStringLiteral("Свернуть"));
+
+    PopupMenu1 = new QMenu(this);
+    Delete1 = PopupMenu1->addAction(QStringLiteral("Удалить"));
+
+    Timer1 = new TickTimer(this);
+    Timer1->SetInterval(1);
+
+    // Keyboard order: the body's controls, then the title strip's.
+    QWidget* order[] = {BitBtn12, BitBtn1,  BitBtn2,  BitBtn3,  BitBtn4,  BitBtn5, BitBtn6, BitBtn7, BitBtn11,
+                        ListBox1, BitBtn16, BitBtn15, BitBtn18, BitBtn19, BitBtn8, BitBtn99, BitBtn17};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::Handle(const std::function<void(Player&)>& handler)
+{
+    if (!player_) return;
+    RunHandler([&] { handler(*player_); });
+}
+
+void TForm1::WireHandlers()
+{
+    BitBtn1->OnClick = [this] { Handle(PlayCommand); };
+    BitBtn2->OnClick = [this] { Handle(StopCommand); };
+    BitBtn3->OnClick = [this] { Handle(PauseCommand); };
+    BitBtn4->OnMouseDown = [this](Qt::MouseButton) { Handle(BackPressed); };
+    BitBtn4->OnMouseUp = [this](Qt::MouseButton) { Handle(BackReleased); };
+    BitBtn5->OnMouseDown = [this](Qt::MouseButton) { Handle(ForwardPressed); };
+    BitBtn5->OnMouseUp = [this](Qt::MouseButton) { Handle(ForwardReleased); };
+    BitBtn6->OnClick = [this] { Handle(ToStartCommand); };
+    BitBtn7->OnClick = [this] { Handle(ToEndCommand); };
+    BitBtn11->OnClick = [this] { RunHandler([this] { CdTrayCommand(parts_.state, parts_.cd); }); };
+    BitBtn12->OnClick = [this] { BitBtn12Click(); };
+
+    BitBtn16->OnClick = [this] { RunHandler([this] { DeleteCurrentEntry(parts_.playlist); }); };
+    connect(Delete1, &QAction::triggered, this, [this] { RunHandler([this] { DeleteCurrentEntry(parts_.playlist); }); });
+    BitBtn15->OnClick = [this] { RunHandler([this] { ClearPlaylist(parts_.playlist); }); };
+    BitBtn18->OnClick = [this] { BitBtn18Click(); };
+    BitBtn19->OnClick = [this] { BitBtn19Click(); };
+    ListBox1->OnDoubleClick = [this] { Handle(PlayCurrentEntry); };
+    ListBox1->OnContextMenu = [this](QPoint at) { PopupMenu1->popup(at); };
+    ListBox1->OnMouseDown = [this](Qt::MouseButton, int, int y) {
+        RunHandler([&] { ReorderPress(parts_.state, parts_.playlist, y); });
+    };
+    ListBox1->OnMouseUp = [this](Qt::MouseButton, int, int y) {
+        RunHandler([&] { ReorderRelease(parts_.state, parts_.playlist, y); });
+    };
+
+    Image4->OnMouseDown = [this](Qt::MouseButton, int, int) { Handle(SeekThumbDown); };
+    Image4->OnMouseMove = [this](int x, int) { Handle([x](Player& p) { SeekThumbMove(p, x); }); };
+    Image4->OnMouseUp = [this](Qt::MouseButton, int, int) { Handle(SeekThumbUp); };
+    Image3->OnClick = [this] { Handle(SeekTrackClick); };
+    Image10->OnMouseDown = [this](Qt::MouseButton, int, int) { Handle(VolumeThumbDown); };
+    Image10->OnMouseMove = [this](int x, int) { Handle([x](Player& p) { VolumeThumbMove(p, x); }); };
+    Image10->OnMouseUp = [this](Qt::MouseButton, int, int) { Handle(VolumeThumbUp); };
+    Image9->OnClick = [this] { Handle(VolumeTrackClick); };
+
+    for (auto [picture, panel] : {std::pair{Image5, menu}, std::pair{Image2, Panel3}}) {
+        picture->OnMouseDown = [this, panel = panel](Qt::MouseButton, int, int) { StartWindowDrag(panel); };
+        picture->OnMouseMove = [this](int x, int y) { Handle([x, y](Player& p) { WindowDragMove(p, x, y); }); };
+        picture->OnMouseUp = [this](Qt::MouseButton, int, int) { Handle(WindowDragEnd); };
+    }
+
+    BitBtn8->OnClick = [this] { close(); };
+    BitBtn99->OnClick = [this] { BitBtn99Click(); };
+    BitBtn17->OnClick = [this] { showMinimized(); };
+
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+
+    dialogs.OpenDialog1 = [this] { return AskSoundFile(this); };
+    dialogs.SaveDialog1 = [this] { return AskPlaylistToSave(this); };
+    dialogs.OpenDialog2 = [this] { return AskPlaylistToLoad(this); };
+}
+
+void TForm1::AttachWindows(TForm2& form2, TForm3& form3)
+{
+    form2_ = &form2;
+    form3_ = &form3;
+    player_.emplace(Player{parts_.state, parts_.device, parts_.store, parts_.playlist, parts_.volume, *this, form2,
+                           &form2});
+    form2.OnFormClick = [this] {
+        activateWindow();
+        setFocus();
+    };
+}
+
+void TForm1::FormCreate()
+{
+    Image10->move(Image10->x(), Image9->y() - 3);
+    Image10->move(VolumeThumbLeftFor(GetWaveVolume(parts_.volume)), Image10->y());
+    parts_.state.ZoomPercent = 100;
+    setAcceptDrops(true);
+    ShapeButtons();
+}
+
+void TForm1::ShapeButtons()
+{
+    const QRegion large = CutToShape(RectRegion(0, 0, 41, 41), EllipticRegion(7, 7, 39, 39));
+    const QRegion small = CutToShape(RectRegion(0, 0, 21, 21), EllipticRegion(4, 4, 20, 20));
+    const QRegion pill = CutToShape(RectRegion(0, 0, width(), height()), RoundRectRegion(6, 3, 36, 21, 10, 10));
+    for (SkinButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, BitBtn7}) b->setMask(large);
+    for (SkinButton* b : {BitBtn8, BitBtn99, BitBtn11}) b->setMask(small);
+    BitBtn12->setMask(large);
+    for (SkinButton* b : {BitBtn15, BitBtn16}) b->setMask(pill);
+    BitBtn17->setMask(small);
+    for (SkinButton* b : {BitBtn18, BitBtn19}) b->setMask(pill);
+}
+
+void TForm1::FormResize()
+{
+    const int w = width(), h = height();
+    setMask(CutToShape(RectRegion(3, 30, w - 2, h - 2), RoundRectRegion(3, 30, w - 2, h - 2, 30, 30)));
+    BitBtn8->move(w - 30, BitBtn8->y());
+    BitBtn99->move(w - 50, BitBtn99->y());
+    BitBtn17->move(w - 70, BitBtn17->y());
+    if (!parts_.device.FileName().empty()) Handle(RefitDisplay);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::FormCloseQuery()
+{
+    parts_.device.SetFileName({});
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormCloseQuery();
+    event->accept();
+    // The About and display windows go with the main one.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::StartWindowDrag(QWidget* panel)
+{
+    const QPoint at = QCursor::pos();
+    Handle([&](Player& p) { WindowDragStart(p, panel->x(), panel->y(), at.x(), at.y()); });
+}
+
+void TForm1::Timer1Timer()
+{
+    if (!player_) return;
+    RunHandler([this] { rorizu::Timer1Timer(*player_); });
+    Timer1->SetBusy(TickIsBusy(*player_));
+}
+
+void TForm1::BitBtn12Click()
+{
+    const auto path = dialogs.OpenDialog1();
+    if (!path) return;
+    Handle([&](Player& p) { OpenFileCommand(p, *path); });
+}
+
+void TForm1::BitBtn19Click()
+{
+    const auto name = dialogs.SaveDialog1();
+    if (!name) return;
+    RunHandler([&] { SavePlaylistCommand(parts_.playlist, *name); });
+}
+
+void TForm1::BitBtn18Click()
+{
+    const auto name = dialogs.OpenDialog2();
+    if (!name) return;
+    RunHandler([&] { LoadPlaylistCommand(parts_.playlist, *name); });
+}
+
+void TForm1::BitBtn99Click()
+{
+    if (!form3_) return;
+    form3_->show();
+    form3_->raise();
+    form3_->activateWindow();
+}
+
+void TForm1::FormKeyPress(const QString& text)
+{
+    if (text.size() != 1) return;
+    const char32_t character = text.at(0).unicode();
+    Handle([character](Player& p) { KeyToggle(p, character); });
+}
+
+void TForm1::FormDropFiles(const std::vector<std::string>& paths)
+{
+    Handle([&](Player& p) { DropFilesCommand(p, paths); });
+}
+
+namespace {
+
+// Only local files can be played; a drop of web addresses or plain text is refused.
+bool OnlyLocalFiles(const QMimeData* data)
+{
+    if (!data->hasUrls() || data->urls().isEmpty()) return false;
+    for (const QUrl& url : data->urls())
+        if (!url.isLocalFile()) return false;
+    return true;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (OnlyLocalFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    if (!OnlyLocalFiles(event->mimeData())) return;
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    event->acceptProposedAction();
+    FormDropFiles(paths);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Key preview: the main window sees each key before its focused control, once, and lets the
+    // control have it afterwards.
+    if (event->type() == QEvent::KeyPress) {
+        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (watched == receiver && receiver->window() == this)
+            FormKeyPress(static_cast<QKeyEvent*>(event)->text());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::SetCaption(const std::string& text)
+{
+    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(text)));
+}
+
+void TForm1::SetTitleLabelLeft(int left)
+{
+    if (Label5->x() != left) Label5->move(left, Label5->y());
+}
+
+void TForm1::SetTitleLabelCaption(const std::string& text)
+{
+    SetLabelText(Label5, QFile::decodeName(QByteArray::fromStdString(text)));
+}
+
+void TForm1::SetPositionLabel(const std::string& text)
+{
+    SetLabelText(Label2, QString::fromLatin1(text));
+}
+
+void TForm1::SetLengthLabel(const std::string& text)
+{
+    SetLabelText(Label3, QString::fromLatin1(text));
+}
+
+void TForm1::SetSeekThumbLeft(int left)
+{
+    if (Image4->x() != left) Image4->move(left, Image4->y());
+}
+
+void TForm1::SetVolumeThumbLeft(int left)
+{
+    if (Image10->x() != left) Image10->move(left, Image10->y());
+}
+
+int TForm1::CursorScreenX() const
+{
+    return QCursor::pos().x();
+}
+
+}  // namespace rorizu::ui

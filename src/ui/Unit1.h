@@ -1,0 +1,136 @@
+#pragma once
+#include <QLabel>
+#include <QMenu>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/CdAudio.h"
+#include "playback/Player.h"
+#include "ui/PictureBox.h"
+#include "ui/PlaylistListBox.h"
+#include "ui/SkinButton.h"
+#include "ui/TickTimer.h"
+
+namespace rorizu::ui {
+
+class TForm2;
+class TForm3;
+
+// The dialogs the main window asks; tests put answers in their place. Each returns the chosen
+// path as file-system bytes, or nothing when the user cancels.
+struct MainWindowDialogs {
+    std::function<std::optional<std::string>()> OpenDialog1;  // a sound file
+    std::function<std::optional<std::string>()> SaveDialog1;  // a playlist file to write
+    std::function<std::optional<std::string>()> OpenDialog2;  // a playlist file to read
+};
+
+// The main window: a frameless, shaped window drawn from the skin's pictures, carrying every
+// control of the player. Its handlers only wire events to the player's rules.
+class TForm1 : public QWidget, public MainWindowView {
+public:
+    struct Parts {
+        PlayerState& state;
+        MediaDevice& device;
+        PositionStore& store;
+        Playlist& playlist;
+        WaveVolume& volume;
+        CdCommandSender& cd;
+    };
+
+    explicit TForm1(Parts parts);
+    ~TForm1() override;
+    // The display and About windows are made after the main window; handlers run only from then on.
+    void AttachWindows(TForm2& form2, TForm3& form3);
+
+    Player& player() { return *player_; }
+    MainWindowDialogs dialogs;
+
+    // The client area inside the emulated frame, and the controls, by their design names.
+    QWidget* client;
+    QWidget* Panel3;
+    PictureBox* Image2;
+    PictureBox* Image3;
+    PictureBox* Image9;
+    PictureBox* Image10;
+    PictureBox* Image4;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label5;
+    SkinButton* BitBtn12;
+    SkinButton* BitBtn1;
+    SkinButton* BitBtn2;
+    SkinButton* BitBtn3;
+    SkinButton* BitBtn4;
+    SkinButton* BitBtn5;
+    SkinButton* BitBtn6;
+    SkinButton* BitBtn7;
+    SkinButton* BitBtn11;
+    PlaylistListBox* ListBox1;
+    SkinButton* BitBtn16;
+    SkinButton* BitBtn15;
+    SkinButton* BitBtn18;
+    SkinButton* BitBtn19;
+    QWidget* menu;
+    PictureBox* Image5;
+    SkinButton* BitBtn8;
+    SkinButton* BitBtn99;
+    SkinButton* BitBtn17;
+    QMenu* PopupMenu1;
+    QAction* Delete1;
+    TickTimer* Timer1;
+
+    // Handlers.
+    void FormCreate();
+    void FormResize();
+    void FormCloseQuery();
+    void FormKeyPress(const QString& text);
+    void FormDropFiles(const std::vector<std::string>& paths);
+    void Timer1Timer();
+    void BitBtn12Click();
+    void BitBtn18Click();
+    void BitBtn19Click();
+    void BitBtn99Click();
+
+    // MainWindowView
+    int OuterLeft() const override { return x(); }
+    int OuterTop() const override { return y(); }
+    int OuterWidth() const override { return width(); }
+    void MoveTo(int outerLeft, int outerTop) override { move(outerLeft, outerTop); }
+    void SetCaption(const std::string& text) override;
+    int TitleLabelWidth() const override { return Label5->width(); }
+    void SetTitleLabelLeft(int left) override;
+    void SetTitleLabelCaption(const std::string& text) override;
+    void SetPositionLabel(const std::string& text) override;
+    void SetLengthLabel(const std::string& text) override;
+    int SeekThumbLeft() const override { return Image4->x(); }
+    void SetSeekThumbLeft(int left) override;
+    int SeekThumbWidth() const override { return Image4->width(); }
+    int VolumeThumbLeft() const override { return Image10->x(); }
+    void SetVolumeThumbLeft(int left) override;
+    int VolumeThumbWidth() const override { return Image10->width(); }
+    int CursorScreenX() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void WireHandlers();
+    void ShapeButtons();
+    // Runs a handler that needs the whole player, through the one error boundary.
+    void Handle(const std::function<void(Player&)>& handler);
+    void StartWindowDrag(QWidget* panel);
+
+    Parts parts_;
+    std::optional<Player> player_;
+    TForm2* form2_ = nullptr;
+    TForm3* form3_ = nullptr;
+};
+
+}  // namespace rorizu::ui

@@ -1,0 +1,37 @@
+#include "ui/Unit2.h"
+
+#include <QMouseEvent>
+
+#include "ui/Fonts.h"
+
+namespace rorizu::ui {
+
+TForm2::TForm2() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Display"));
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+    setAutoFillBackground(true);
+    // The picture area may shrink to nothing; Qt's own minimum would keep it at 1 x 1.
+    setMinimumSize(0, 0);
+    setGeometry(372, 203, 185, 155);
+}
+
+void TForm2::SetSize(int w, int h)
+{
+    resize(w, h);
+}
+
+std::uintptr_t TForm2::NativeWindow() const
+{
+    // Never shown, so no native window is made for it; the device then draws nothing.
+    return isVisible() ? static_cast<std::uintptr_t>(winId()) : 0;
+}
+
+void TForm2::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnFormClick)
+        OnFormClick();
+}
+
+}  // namespace rorizu::ui
