@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# makes the test media, starts a private sound server with a null sink, and runs every test: the
+# rules on fakes, the platform on real GStreamer pipelines and the real server, the windows on Qt's
+# offscreen platform, and a bounded fuzz run of the playlist loader.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${RORIZU_TEST_BUILD:-$root/build-test}
+fuzz_seconds=${RORIZU_FUZZ_SECONDS:-30}
+
+"$root/scripts/install-deps.sh" test
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRORIZU_SANITIZE=ON -DRORIZU_TESTS=ON
+cmake --build "$build" -j"$(nproc)"
+
+"$root/scripts/make-fixtures.sh" "$build/fixtures"
+
+pulse_dir="$build/pulse"
+cleanup() { "$root/scripts/pulse-down.sh" "$pulse_dir"; }
+trap cleanup EXIT
+eval "$("$root/scripts/pulse-up.sh" "$pulse_dir")"
+
+export QT_QPA_PLATFORM=offscreen
+export RORIZU_FIXTURES="$build/fixtures"
+# Leaks are checked; what the system libraries keep for the whole process is listed, with reasons,
+# in the suppressions file.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+ctest --test-dir "$build" --output-on-failure --timeout 300
+
+"$root/scripts/fuzz-playlist.sh" "$fuzz_seconds" "$build/fuzz"
