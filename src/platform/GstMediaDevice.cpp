@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/GstHandles.h"
 #include "platform/Mp3Duration.h"
 
 namespace rorizu {
@@ -61,14 +62,17 @@ std::int32_t ToMilliseconds(std::int64_t ns)
 
 }  // namespace
 
+struct GstMediaDevice::Pipeline {
+    GstElementPtr playbin;
+    GstBusPtr bus;
+};
+
 GstMediaDevice::GstMediaDevice() = default;
 
 GstMediaDevice::~GstMediaDevice()
 {
     Close();
-    if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
-    bus_.reset();
-    playbin_.reset();
+    if (pipeline_) gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
 }
 
 void GstMediaDevice::RequireOpen() const
@@ -78,20 +82,17 @@ void GstMediaDevice::RequireOpen() const
 
 void GstMediaDevice::EnsurePipeline()
 {
-    if (!playbin_) {
+    if (!pipeline_) {
         InitGstreamer();
-        playbin_ = AdoptElement(gst_element_factory_make("playbin", nullptr));
-        GstElement* videoSink = gst_element_factory_make("fakesink", nullptr);
-        if (!playbin_ || !videoSink) {
-            if (videoSink) gst_object_unref(gst_object_ref_sink(videoSink));
-            playbin_.reset();
-            FailOpen(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
-        }
-        bus_.reset(gst_element_get_bus(playbin_.get()));
+        GstElementPtr playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
+        GstElementPtr videoSink = AdoptElement(gst_element_factory_make("fakesink", nullptr));
+        if (!playbin || !videoSink) FailOpen(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
+        GstBusPtr bus(gst_element_get_bus(playbin.get()));
+        pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(playbin), std::move(bus)});
         // The display window is never shown: the decoded pictures are dropped in time with the
         // sound, unconverted. The caps still carry the natural size.
-        g_object_set(videoSink, "sync", TRUE, nullptr);
-        g_object_set(playbin_.get(), "video-sink", videoSink, "flags",
+        g_object_set(videoSink.get(), "sync", TRUE, nullptr);
+        g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags",
                      kPlayFlagVideo | kPlayFlagAudio | kPlayFlagNativeVideo, nullptr);
         audioSinkSuspect_ = true;
     }
@@ -116,7 +117,7 @@ std::string GstMediaDevice::ChooseAudioSink()
         const bool answers = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
         gst_element_set_state(sink.get(), GST_STATE_NULL);
         if (!answers) continue;
-        g_object_set(playbin_.get(), "audio-sink", sink.get(), nullptr);
+        g_object_set(pipeline_->playbin.get(), "audio-sink", sink.get(), nullptr);
         audioSinkSuspect_ = false;
         return {};
     }
@@ -125,7 +126,7 @@ std::string GstMediaDevice::ChooseAudioSink()
 
 void GstMediaDevice::FailOpen(const std::string& message)
 {
-    if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    if (pipeline_) gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
     DropBusMessages();
     // The output may be the cause; the next open chooses it afresh.
     audioSinkSuspect_ = true;
@@ -151,9 +152,9 @@ void GstMediaDevice::Open()
     GErrorPtr uriError(rawError);
     if (!uri) FailOpen(uriError && uriError->message ? uriError->message : kUnknownError);
 
-    g_object_set(playbin_.get(), "uri", uri.get(), nullptr);
+    g_object_set(pipeline_->playbin.get(), "uri", uri.get(), nullptr);
     DropBusMessages();
-    std::string error = WaitPrerolled(gst_element_set_state(playbin_.get(), GST_STATE_PAUSED));
+    std::string error = Preroll();
     if (!error.empty()) FailOpen(error);
 
     ReadDuration();
@@ -166,11 +167,12 @@ void GstMediaDevice::Open()
     broken_ = false;
 }
 
-std::string GstMediaDevice::WaitPrerolled(GstStateChangeReturn change)
+std::string GstMediaDevice::Preroll()
 {
+    const GstStateChangeReturn change = gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element that failed has posted its reason already.
-        GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), 100 * GST_MSECOND, GST_MESSAGE_ERROR));
+        GstMessagePtr message(gst_bus_timed_pop_filtered(pipeline_->bus.get(), 100 * GST_MSECOND, GST_MESSAGE_ERROR));
         return message ? ErrorText(message.get()) : kUnknownError;
     }
     if (change != GST_STATE_CHANGE_ASYNC) return {};
@@ -179,11 +181,11 @@ std::string GstMediaDevice::WaitPrerolled(GstStateChangeReturn change)
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return kUnknownError;
-        GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), static_cast<GstClockTime>(left.count()),
+        GstMessagePtr message(gst_bus_timed_pop_filtered(pipeline_->bus.get(), static_cast<GstClockTime>(left.count()),
                                                          GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
         if (!message) return kUnknownError;
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return ErrorText(message.get());
-        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin_.get())) return {};
+        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get())) return {};
     }
 }
 
@@ -192,7 +194,7 @@ void GstMediaDevice::ReadDuration()
     // Read once: the length must not move while the track plays, even when the demuxer later
     // revises its guess.
     gint64 ns = -1;
-    if (gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &ns) && ns > 0) {
+    if (gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns > 0) {
         lengthNs_ = ns;
     } else if (auto frames = ScanMp3File(fileName_)) {
         // An MP3 without a Xing/Info header: the demuxer only estimates from the bit rate, and
@@ -209,16 +211,16 @@ void GstMediaDevice::ReadNaturalSize()
 {
     natural_ = {};
     gint videoStreams = 0;
-    g_object_get(playbin_.get(), "n-video", &videoStreams, nullptr);
+    g_object_get(pipeline_->playbin.get(), "n-video", &videoStreams, nullptr);
     if (videoStreams <= 0) return;
 
     GstPad* rawPad = nullptr;
-    g_signal_emit_by_name(playbin_.get(), "get-video-pad", 0, &rawPad);
+    g_signal_emit_by_name(pipeline_->playbin.get(), "get-video-pad", 0, &rawPad);
     GstPadPtr pad(rawPad);
     GstCapsPtr caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
     if (!caps) {
         GstElement* rawSink = nullptr;
-        g_object_get(playbin_.get(), "video-sink", &rawSink, nullptr);
+        g_object_get(pipeline_->playbin.get(), "video-sink", &rawSink, nullptr);
         GstElementPtr sink(rawSink);
         GstPadPtr sinkPad(sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr);
         caps.reset(sinkPad ? gst_pad_get_current_caps(sinkPad.get()) : nullptr);
@@ -234,7 +236,7 @@ void GstMediaDevice::ReadNaturalSize()
 void GstMediaDevice::Close()
 {
     if (!open_) return;
-    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
     DropBusMessages();
     open_ = false;
     mode_ = MediaMode::NotReady;
@@ -249,8 +251,8 @@ void GstMediaDevice::Close()
 
 void GstMediaDevice::DropBusMessages()
 {
-    if (!bus_) return;
-    while (GstMessagePtr message{gst_bus_pop(bus_.get())}) {
+    if (!pipeline_) return;
+    while (GstMessagePtr message{gst_bus_pop(pipeline_->bus.get())}) {
     }
 }
 
@@ -259,7 +261,7 @@ void GstMediaDevice::DrainBus()
     if (!open_) return;
     // Everything but these two is dropped on the way: state changes, tags, a stale ASYNC_DONE.
     while (GstMessagePtr message{
-               gst_bus_pop_filtered(bus_.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))}) {
+               gst_bus_pop_filtered(pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))}) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             if (!broken_) BreakPlayback(ErrorText(message.get()));
         } else if (mode_ == MediaMode::Playing && !broken_) {
@@ -267,7 +269,7 @@ void GstMediaDevice::DrainBus()
             mode_ = MediaMode::Stopped;
             atEnd_ = true;
             lastPosition_ = length_;
-            gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
+            gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
         }
     }
 }
@@ -276,7 +278,7 @@ void GstMediaDevice::BreakPlayback(const std::string& message)
 {
     QueryPosition();
     // Torn down at once, so a dead server gives one error and not one per read.
-    gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
     DropBusMessages();
     broken_ = true;
     audioSinkSuspect_ = true;
@@ -290,10 +292,10 @@ bool GstMediaDevice::Recover()
     std::string error = audioSinkSuspect_ ? ChooseAudioSink() : std::string();
     if (error.empty()) {
         DropBusMessages();
-        error = WaitPrerolled(gst_element_set_state(playbin_.get(), GST_STATE_PAUSED));
+        error = Preroll();
     }
     if (!error.empty()) {
-        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
         DropBusMessages();
         if (lastError_.empty()) lastError_ = error;
         mode_ = MediaMode::Stopped;
@@ -306,20 +308,20 @@ bool GstMediaDevice::Recover()
 
 void GstMediaDevice::PauseAndWait()
 {
-    gst_element_set_state(playbin_.get(), GST_STATE_PAUSED);
-    gst_element_get_state(playbin_.get(), nullptr, nullptr, kSettleTimeout);
+    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
+    gst_element_get_state(pipeline_->playbin.get(), nullptr, nullptr, kSettleTimeout);
 }
 
 void GstMediaDevice::SeekAndWait(std::int64_t ns)
 {
     GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                         GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    if (!gst_element_send_event(playbin_.get(), seek)) return;
+    if (!gst_element_send_event(pipeline_->playbin.get(), seek)) return;
     // The flush has made the pipeline lose its preroll before send_event returns, so this waits for
     // the new one. Not an ASYNC_DONE from the bus: the bin gives it a seqnum of its own, and one left
     // over from an earlier pause would end the wait before the seek has landed. An error during the
     // seek stays on the bus for the next drain.
-    gst_element_get_state(playbin_.get(), nullptr, nullptr, kSettleTimeout);
+    gst_element_get_state(pipeline_->playbin.get(), nullptr, nullptr, kSettleTimeout);
 }
 
 std::int32_t GstMediaDevice::QueryPosition()
@@ -327,7 +329,7 @@ std::int32_t GstMediaDevice::QueryPosition()
     if (atEnd_) return length_;
     if (broken_) return lastPosition_;
     gint64 ns = -1;
-    if (gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    if (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
         lastPosition_ = std::min(ToMilliseconds(ns), length_);
     }
     return lastPosition_;
@@ -344,7 +346,7 @@ void GstMediaDevice::Play()
         atEnd_ = false;
         lastPosition_ = 0;
     }
-    gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
     mode_ = MediaMode::Playing;
 }
 
@@ -365,7 +367,7 @@ void GstMediaDevice::Pause()
         mode_ = MediaMode::Paused;
     } else if (mode_ == MediaMode::Paused) {
         if (!Recover()) return;
-        gst_element_set_state(playbin_.get(), GST_STATE_PLAYING);
+        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
         mode_ = MediaMode::Playing;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/GstHandles.h"
 #include "platform/MediaDevice.h"
 
 namespace rorizu {
@@ -45,8 +45,9 @@ private:
     // Empty on success, else why no output could be had.
     std::string ChooseAudioSink();
     [[noreturn]] void FailOpen(const std::string& message);
-    // Waits for the pipeline's ASYNC_DONE or an ERROR; returns the error text, empty on success.
-    std::string WaitPrerolled(GstStateChangeReturn change);
+    // Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error text, empty
+    // on success.
+    std::string Preroll();
     void ReadDuration();
     void ReadNaturalSize();
 
@@ -64,8 +65,9 @@ private:
     std::string fileName_;
     DisplayTarget* display_ = nullptr;
 
-    GstElementPtr playbin_;
-    GstBusPtr bus_;
+    // The playbin and its bus, kept out of this header so that its users need no GStreamer headers.
+    struct Pipeline;
+    std::unique_ptr<Pipeline> pipeline_;
     bool audioSinkSuspect_ = false;
 
     bool open_ = false;
