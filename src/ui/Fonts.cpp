@@ -1,15 +1,16 @@
 #include "ui/Fonts.h"
 
-namespace rorizu::ui {
+#include <QStringList>
 
-namespace {
-const QString kFreeFamily = QStringLiteral("DejaVu Sans");
-}
+namespace rorizu::ui {
 
 void InstallFontSubstitutes()
 {
+    // Liberation Sans runs within a pixel or two of Tahoma's widths at 11 px, so texts end where
+    // the layout expects them; DejaVu Sans stands in when it is missing.
+    const QStringList free = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     for (const char* name : {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif"})
-        QFont::insertSubstitution(QString::fromLatin1(name), kFreeFamily);
+        QFont::insertSubstitutions(QString::fromLatin1(name), free);
 }
 
 QFont DesignFont(const QString& family, int pixelHeight)

@@ -5,7 +5,8 @@
 namespace rorizu::ui {
 
 // The windows name their fonts as their designers did ("Tahoma", "MS Sans Serif"); those do not
-// exist on Linux, so every such name maps onto one free font with Cyrillic, at the same pixel height.
+// exist on Linux, so every such name maps onto a free font with Cyrillic of near widths, at the same
+// pixel height.
 void InstallFontSubstitutes();
 
 // A font by its design name at a pixel height (the design's negative heights, made positive).

@@ -50,7 +50,7 @@ TForm3::TForm3(const MemoryStatus& memory)
     MakeLabel(this, QStringLiteral("Rorizu Player 2.2"), 4, 90, small, true);
     MakeLabel(this, QStringLiteral("Свободный медиаплеер для Linux"), 4, 101, small, true);
     MakeLabel(this, QStringLiteral("Разработчики Rorizu Player"), 56, 169, tahoma, false);
-    MakeLabel(this, QStringLiteral("Сделано для рабочего стола Linux: Qt, GStreamer, PulseAudio"), 56, 201, tahoma, false);
+    MakeLabel(this, QStringLiteral("Для рабочего стола Linux: Qt, GStreamer, PulseAudio"), 56, 201, tahoma, false);
     MakeLabel(this, QStringLiteral("2026"), 56, 218, tahoma, false);
 
     Label6 = MakeLabel(this, QStringLiteral("Доступная физическая память: "), 8, 278, tahoma, false);
