@@ -25,7 +25,7 @@ int main(int, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Rorizu 2.2"));
-    QApplication::setDesktopFileName(QStringLiteral("rorizu-player"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.rorizu.Player"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
     QApplication::setQuitOnLastWindowClosed(false);
     rorizu::ui::InstallFontSubstitutes();
