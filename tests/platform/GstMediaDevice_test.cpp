@@ -127,18 +127,24 @@ TEST(GstMediaDevice, FifoIsAnOpenErrorNotAHang)
     EXPECT_FALSE(device.IsOpen());
 }
 
-bool AlsaSinkAvailable()
+// Whether ALSA's default device opens here, in which case the device rightly plays through it.
+bool AlsaDeviceOpens()
 {
     if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
-    std::unique_ptr<GstElementFactory, void (*)(gpointer)> factory(gst_element_factory_find("alsasink"), gst_object_unref);
-    return factory != nullptr;
+    GstElement* raw = gst_element_factory_make("alsasink", nullptr);
+    if (!raw) return false;
+    std::unique_ptr<GstElement, void (*)(gpointer)> sink(GST_ELEMENT(gst_object_ref_sink(raw)), gst_object_unref);
+    const bool opens = gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
+    return opens;
 }
 
 TEST(GstMediaDevice, NoSoundOutputIsAClearErrorNotSilence)
 {
-    if (AlsaSinkAvailable()) GTEST_SKIP() << "ALSA may have a device here, so the file would play";
     TempDir dir;
     ScopedEnv server("PULSE_SERVER", "unix:" + (dir.path() / "nobody-listens").string());
+    // Asked with the server gone, since ALSA's default device may itself lead to PulseAudio.
+    if (AlsaDeviceOpens()) GTEST_SKIP() << "ALSA has a device here, so the file rightly plays";
     GstMediaDevice device;
     device.SetFileName(FixturesDir() + "/tone.wav");
     try {
