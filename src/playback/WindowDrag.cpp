@@ -24,7 +24,8 @@ void WindowDragEnd(Player& p)
 {
     p.state.WindowDragActive = 0;
     PlaceDisplay(p);
-    if (p.TrackLoaded() && p.device.Mode() != MediaMode::Playing) p.device.Stop();
+    // A track that failed to open has no device to stop: moving the window is no error.
+    if (p.TrackLoaded() && p.device.IsOpen() && p.device.Mode() != MediaMode::Playing) p.device.Stop();
 }
 
 }  // namespace rorizu

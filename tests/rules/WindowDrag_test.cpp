@@ -9,6 +9,7 @@
 #include "PlayerFixture.h"
 #include "platform/FrameMetrics.h"
 #include "playback/TrackLoading.h"
+#include "playback/Rounding.h"
 #include "playback/WindowDrag.h"
 
 namespace rorizu {
@@ -173,6 +174,16 @@ TEST(WindowDrag, ReleaseStopsADeviceThatIsNotPlaying)
         EXPECT_EQ(f.display.left, f.window.left + 301);
         EXPECT_EQ(f.display.top, f.window.top + 128);
     }
+}
+
+TEST(WindowDrag, ReleaseAfterAFailedOpenRaisesNothing)
+{
+    PlayerFixture f;
+    EXPECT_THROW(LoadTrack(f.player, "/m/gone.mp3"), EMCIDeviceError);
+    f.device.calls.clear();
+    EXPECT_NO_THROW(DragAndRelease(f));
+    EXPECT_TRUE(f.device.calls.empty());
+    EXPECT_EQ(f.display.left, f.window.left + HalfRounded(41) + 296 - HalfRounded(f.display.width) + 4);
 }
 
 }  // namespace
