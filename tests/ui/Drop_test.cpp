@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include "WindowDriving.h"
+
+namespace rorizu {
+namespace {
+
+using test::WindowFixture;
+
+// A drop as the platform delivers it: an enter, a move and the drop, to the main window at a point
+// of its own, which the window hands to the widget there that takes drops.
+struct DropResult {
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+};
+
+DropResult DropOn(ui::TForm1& f1, QPoint at, const QMimeData& data)
+{
+    QWindow* window = f1.windowHandle();
+    DropResult result;
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    result.enterAccepted = enter.isAccepted();
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    result.dropAccepted = drop.isAccepted();
+    return result;
+}
+
+std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    return data;
+}
+
+std::string Bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+TEST(Drop, ThreeLocalFilesOnAnEmptyPlaylistPlayTheFirst)
+{
+    const QStringList files = {QStringLiteral("/m/one.wav"), QStringLiteral("/m/two.mp3"), QStringLiteral("/m/three.mid")};
+    // Anywhere on the window: over the body picture, the list, a button, the title strip.
+    struct Target {
+        const char* name;
+        QWidget* (*widget)(ui::TForm1&);
+    };
+    const Target targets[] = {
+        {"background", [](ui::TForm1& f) -> QWidget* { return f.Image2; }},
+        {"list", [](ui::TForm1& f) -> QWidget* { return f.ListBox1->viewport(); }},
+        {"play button", [](ui::TForm1& f) -> QWidget* { return f.BitBtn1; }},
+        {"title strip", [](ui::TForm1& f) -> QWidget* { return f.Image5; }},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        WindowFixture w;
+        auto& f1 = w.form1();
+        ASSERT_TRUE(test::ShowActive(f1));
+        for (const QString& f : files) w.device->AddMedium(Bytes(f), {2000});
+        QList<QUrl> urls;
+        for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+        QWidget* over = t.widget(f1);
+
+        const DropResult r = DropOn(f1, test::InWindow(over, over->rect().center()), *Urls(urls));
+        EXPECT_TRUE(r.enterAccepted);
+        EXPECT_TRUE(r.dropAccepted);
+        const auto& list = w.app->playlist;
+        ASSERT_EQ(list.Count(), 3);
+        EXPECT_EQ(list.Paths(), (std::vector<std::string>{"/m/one.wav", "/m/two.mp3", "/m/three.mid"}));
+        EXPECT_EQ(list.Shown(1), "two.mp3");
+        EXPECT_EQ(list.ItemIndex(), 0);
+        EXPECT_EQ(f1.ListBox1->currentIndex().row(), 0) << "the list shows the first dropped entry selected";
+        EXPECT_EQ(f1.ListBox1->model()->rowCount(), 3);
+        EXPECT_EQ(w.device->FileName(), "/m/one.wav");
+        EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
+        EXPECT_EQ(w.device->Position(), 0);
+        EXPECT_EQ(f1.windowTitle(), QStringLiteral("one.wav"));
+        EXPECT_TRUE(w.errors.isEmpty());
+    }
+}
+
+TEST(Drop, OnlyLocalFilesAreTaken)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QMimeData>()> data;
+    };
+    const Case cases[] = {
+        {"a web address", [] { return Urls({QUrl(QStringLiteral("http://example.com/a.mp3"))}); }},
+        {"a local file and a web address",
+         [] { return Urls({QUrl::fromLocalFile(QStringLiteral("/m/a.wav")), QUrl(QStringLiteral("https://x/b.mp3"))}); }},
+        {"plain text naming a file",
+         [] {
+             auto d = std::make_unique<QMimeData>();
+             d->setText(QStringLiteral("/m/a.wav"));
+             return d;
+         }},
+        {"no addresses at all", [] { return Urls({}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture w;
+        auto& f1 = w.form1();
+        ASSERT_TRUE(test::ShowActive(f1));
+        w.device->AddMedium("/m/a.wav", {2000});
+        const DropResult r = DropOn(f1, test::InWindow(f1.Image2, {100, 200}), *c.data());
+        EXPECT_FALSE(r.enterAccepted);
+        EXPECT_FALSE(r.dropAccepted);
+        EXPECT_EQ(w.app->playlist.Count(), 0);
+        EXPECT_TRUE(w.device->calls.empty());
+    }
+}
+
+TEST(Drop, PathsAreKeptWholeAsFileSystemBytes)
+{
+    const QString cyrillic = QStringLiteral("/m/Музыка/песня № 1 – Ünïcode.mp3");
+    // Folders of 200 letters, as deep as it takes to make 5000 bytes.
+    QString longPath = QStringLiteral("/m");
+    while (longPath.size() + 201 + 9 <= 5000) longPath += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+    longPath += QLatin1Char('/') + QString(5000 - 9 - longPath.size() - 1, QLatin1Char('e')) + QStringLiteral("/tail.wav");
+    ASSERT_EQ(Bytes(longPath).size(), 5000u);
+
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    w.device->AddMedium(Bytes(cyrillic), {2000});
+    w.device->AddMedium(Bytes(longPath), {2000});
+    const DropResult r =
+        DropOn(f1, test::InWindow(f1.ListBox1, {20, 20}), *Urls({QUrl::fromLocalFile(cyrillic), QUrl::fromLocalFile(longPath)}));
+    ASSERT_TRUE(r.dropAccepted);
+    ASSERT_EQ(w.app->playlist.Count(), 2);
+    EXPECT_EQ(w.app->playlist.Path(0), Bytes(cyrillic));
+    EXPECT_EQ(w.app->playlist.Path(1), Bytes(longPath));
+    EXPECT_EQ(w.app->playlist.Path(1).size(), 5000u);
+    EXPECT_EQ(w.device->FileName(), Bytes(cyrillic));
+    EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
+    // Shown as the file manager shows them.
+    EXPECT_EQ(f1.ListBox1->model()->index(0, 0).data().toString(), QStringLiteral("песня № 1 – Ünïcode.mp3"));
+    EXPECT_EQ(f1.ListBox1->model()->index(1, 0).data().toString(), QStringLiteral("tail.wav"));
+    EXPECT_EQ(f1.windowTitle(), QStringLiteral("песня № 1 – Ünïcode.mp3"));
+}
+
+TEST(Drop, AFirstFileTheDeviceCannotOpenAppendsNothing)
+{
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    test::OpenThroughDialog(w, "/m/playing.wav");
+    w.device->AddMedium("/m/fine.wav", {2000});
+    const DropResult r = DropOn(f1, test::InWindow(f1.Image2, {100, 200}),
+                                *Urls({QUrl::fromLocalFile(QStringLiteral("/m/broken.wav")),
+                                       QUrl::fromLocalFile(QStringLiteral("/m/fine.wav"))}));
+    EXPECT_TRUE(r.dropAccepted) << "the drop itself is over and done";
+    EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{"/m/playing.wav"});
+    ASSERT_EQ(w.errors.size(), 1);
+    EXPECT_TRUE(w.errors[0].contains(QStringLiteral("/m/broken.wav"))) << w.errors[0].toStdString();
+}
+
+}  // namespace
+}  // namespace rorizu
