@@ -54,8 +54,6 @@ void ReorderRelease(PlayerState& state, Playlist& playlist, int y)
 {
     const int dy = y - state.ReorderStartY;
     const int from = state.ReorderIndex;
-    // Every release ends the gesture, also one whose move fails below for want of a current entry.
-    state.ReorderStartY = 0;
     if (RoundHalfEven(dy / 15.0) != 0) {
         const int to = ReorderTarget(from, dy, playlist.Count());
         // Reading the pressed entry fails first when none was current: nothing changes then.
@@ -72,6 +70,7 @@ void ReorderRelease(PlayerState& state, Playlist& playlist, int y)
         // The entry the user dragged stays the current one.
         if (wasCurrent) playlist.SetItemIndex(to);
     }
+    state.ReorderStartY = 0;
 }
 
 std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName)
