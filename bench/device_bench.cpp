@@ -65,15 +65,11 @@ void BM_PositionWhilePlaying(benchmark::State& state)
 const bool registered = [] {
     for (const char* name : {"tone.wav", "cbr.mp3", "vbr.mp3", "vbr-xing.mp3", "tone.wma", "video.wmv", "notes.mid"}) {
         benchmark::RegisterBenchmark(("Open/" + std::string(name)).c_str(), BM_Open, std::string(name))
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("PositionWhilePlaying/vbr.mp3", BM_PositionWhilePlaying)
         ->Unit(benchmark::kMicrosecond)
-        ->MinTime(0.2)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+        ->MinTime(0.2);
     return true;
 }();
 

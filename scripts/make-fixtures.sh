@@ -66,6 +66,15 @@ make text.mp3 eval 'for i in $(seq 1 50); do echo "This is a playlist note, not 
 make mpeg2.mp3 eval 'gst audiotestsrc wave=sine freq=440 volume=0.3 samplesperbuffer=2205 num-buffers=20 ! \
   audio/x-raw,rate=22050,channels=1 ! lamemp3enc target=bitrate bitrate=32 cbr=true ! filesink location="$out"'
 
+# For the benchmarks: a minute of MP3 to play, and two tones for the track-to-track gap (2 s each,
+# each its own pitch, so the recording shows where one ends and the next begins).
+make sixty.mp3 eval 'gst $(tone 440 600) ! lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink location="$out"'
+# The same kind of video as video.wmv, long enough to measure what playing it costs.
+make thirty.wmv eval 'ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=30 \
+  -f lavfi -i sine=frequency=440:duration=30 -c:v wmv2 -c:a wmav2 -f asf "$out"'
+make gap1.wav eval 'gst $(tone 660 20) ! wavenc ! filesink location="$out"'
+make gap2.wav eval 'gst $(tone 880 20) ! wavenc ! filesink location="$out"'
+
 # The MP3s as ffmpeg sees them, for checking our own frame scan against another parser and decoder:
 # NAME FRAMES DECODED_SAMPLES SAMPLE_RATE
 if [ ! -s mp3-reference.txt ]; then

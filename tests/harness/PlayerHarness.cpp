@@ -1,11 +1,16 @@
 // The real player (real windows, GStreamer, PulseAudio) driven from the outside, for screenshots,
 // benchmarks and long runs. The player itself takes no command line; this harness does:
-//   rorizu-harness [--drop PATH...] [--about] [--quit-after MS]
+//   rorizu-harness [--drop PATH...] [--about] [--quit-after MS] [--report-shown]
 // --drop appends the files and plays the first, as a drop from the file manager does.
+// --report-shown prints "shown NS" (CLOCK_MONOTONIC) when the main window is first exposed, so a
+// benchmark can time the start-up from its own launch clock.
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <QWindow>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,20 +20,49 @@
 #include "ui/Unit1.h"
 #include "ui/unit3.h"
 
+namespace {
+
+// Prints the moment of the watched window's first expose, once.
+class ShownReporter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !reported_ && static_cast<QWindow*>(watched)->isExposed()) {
+            reported_ = true;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("shown %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    bool reported_ = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> drop;
     bool about = false;
+    bool reportShown = false;
     int quitAfter = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--about")) {
             about = true;
         } else if (!std::strcmp(argv[i], "--quit-after") && i + 1 < argc) {
             quitAfter = std::stoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--report-shown")) {
+            reportShown = true;
         } else if (!std::strcmp(argv[i], "--drop")) {
             while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) drop.emplace_back(argv[++i]);
         } else {
-            std::cerr << "usage: rorizu-harness [--drop PATH...] [--about] [--quit-after MS]\n";
+            std::cerr << "usage: rorizu-harness [--drop PATH...] [--about] [--quit-after MS] [--report-shown]\n";
             return 2;
         }
     }
@@ -42,6 +76,11 @@ int main(int argc, char** argv)
     rorizu::ui::InstallFontSubstitutes();
 
     rorizu::PlayerApplication player(rorizu::MakeLinuxPlatform());
+    ShownReporter reporter;
+    if (reportShown) {
+        player.Form1->winId();  // makes the native window, so its expose can be watched
+        player.Form1->windowHandle()->installEventFilter(&reporter);
+    }
     player.Form1->show();
     if (!drop.empty()) player.Form1->FormDropFiles(drop);
     if (about) player.Form1->BitBtn99Click();

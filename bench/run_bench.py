@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""Runs every benchmark several times and prints one table; scripts/bench.sh calls it with the
+display, the private sound server and the test media ready.
+
+  run_bench.py BUILD_DIR [--quick] [--readme PATH]
+
+Whole-player figures run the real player (the harness, or the player itself when idle) under the
+X server in DISPLAY, playing into the sound server in PULSE_SERVER. A baseline measured in the same
+run sits beside each figure where one exists; runs of the player and its baseline alternate, so a
+change of the machine's load touches both alike.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HZ = os.sysconf("SC_CLK_TCK")
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+# --- process accounting ------------------------------------------------------------------------
+
+def cpu_ns(pid):
+    """On-CPU time of the whole process so far, in ns: the kernel's utime + stime (which also
+    hold the threads that have ended), refined by the threads' own nanosecond counters when no
+    thread ended in between (see cpu_window)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])  # utime, stime
+    threads = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                threads += int(f.read().split()[0])
+        except OSError:
+            pass
+    return ticks * 1_000_000_000 // HZ, threads, set(os.listdir(f"/proc/{pid}/task"))
+
+
+def cpu_window(pid, seconds):
+    """Percent of one core the process spends over `seconds` of wall time."""
+    t0 = time.monotonic_ns()
+    stat0, sched0, tasks0 = cpu_ns(pid)
+    time.sleep(seconds)
+    stat1, sched1, tasks1 = cpu_ns(pid)
+    wall = time.monotonic_ns() - t0
+    # The threads' counters are exact but lose a thread that ends; the process's ticks keep it but
+    # are counted in 10 ms steps. Same threads at both ends: take the exact one.
+    used = sched1 - sched0 if tasks0 == tasks1 else stat1 - stat0
+    return 100.0 * used / wall
+
+
+def vm_hwm_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def launch(cmd, **kwargs):
+    return subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=kwargs.pop("stdout", subprocess.DEVNULL),
+                            stderr=subprocess.DEVNULL, **kwargs)
+
+
+# --- the figures ---------------------------------------------------------------------------------
+
+def startup_ms(cmd):
+    """Launch to the main window's first expose, as the program reports it on CLOCK_MONOTONIC."""
+    start = time.monotonic_ns()
+    proc = launch(cmd + ["--report-shown"], stdout=subprocess.PIPE, text=True)
+    try:
+        line = proc.stdout.readline()
+    finally:
+        stop(proc)
+    m = re.match(r"shown (\d+)", line)
+    return (int(m.group(1)) - start) / 1e6 if m else None
+
+
+def idle_and_memory(cmd, settle, seconds):
+    proc = launch(cmd)
+    try:
+        time.sleep(settle)
+        if proc.poll() is not None:
+            return None, None
+        cpu = cpu_window(proc.pid, seconds)
+        return cpu, vm_hwm_mib(proc.pid)
+    finally:
+        stop(proc)
+
+
+def gap_runs(harness, fixtures, gap_tool, seconds):
+    """The silences between two tones the player plays one after the other, in the sink's output."""
+    gaps = []
+    with tempfile.TemporaryDirectory() as tmp:
+        raw = os.path.join(tmp, "monitor.raw")
+        rec = subprocess.Popen(["parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                                "--latency-msec=10", "--device=rorizu_null.monitor", raw],
+                               stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        player = launch([harness, "--drop", os.path.join(fixtures, "gap1.wav"), os.path.join(fixtures, "gap2.wav")])
+        time.sleep(seconds)
+        stop(player)
+        time.sleep(0.2)
+        stop(rec)
+        out = subprocess.run([gap_tool, raw], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        kind, a, b = line.split()
+        if kind == "gap":
+            gaps.append(float(b))
+    return gaps
+
+
+def gbench(program, args, quick):
+    """Runs a Google Benchmark program; returns {name: [per-repetition results]}."""
+    reps = 1 if quick else 5
+    cmd = [program, "--benchmark_format=json", f"--benchmark_repetitions={reps}"]
+    if quick:
+        cmd.append("--benchmark_min_time=0.01")
+    proc = subprocess.run(cmd + args, capture_output=True, text=True)
+    if proc.returncode != 0:
+        log(f"{os.path.basename(program)} failed ({proc.returncode}): {proc.stderr.strip()[-500:]}")
+        return {}
+    results = {}
+    for b in json.loads(proc.stdout)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        if b.get("error_occurred"):
+            log(f"{b['name']}: {b.get('error_message')}")
+            continue
+        name = re.sub(r"/(iterations|manual_time|min_time|repeats).*$", "", b["run_name"])
+        results.setdefault(name, []).append(b)
+    return results
+
+
+# --- the table -----------------------------------------------------------------------------------
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return statistics.median(values), min(values), max(values)
+
+
+def fmt(v, digits):
+    return "—" if v is None else f"{v:.{digits}f}"
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, values, digits, target, baseline=None, baseline_name="", ratios=None, note=""):
+        s = summary(values)
+        b = summary(baseline or [])
+        r = summary(ratios or [])
+        if r is None and s and b and b[0] > 0:
+            r = (s[0] / b[0],)
+        self.rows.append([
+            figure,
+            fmt(s and s[0], digits),
+            "—" if not s else f"{fmt(s[1], digits)}–{fmt(s[2], digits)} (n={len([v for v in values if v is not None])})",
+            "—" if not b else f"{fmt(b[0], digits)} {baseline_name}".strip(),
+            "—" if not r else f"{r[0]:.2f}",
+            target,
+        ])
+
+    def markdown(self):
+        head = ["Figure", "Median", "Spread (min–max)", "Baseline (same run)", "Ratio", "Target"]
+        lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+        lines += ["| " + " | ".join(row) + " |" for row in self.rows]
+        return "\n".join(lines)
+
+
+def main():
+    args = sys.argv[1:]
+    quick = "--quick" in args
+    readme = args[args.index("--readme") + 1] if "--readme" in args else None
+    build = os.path.abspath(args[0])
+    fixtures = os.environ.get("RORIZU_FIXTURES", os.path.join(build, "fixtures"))
+    bench = os.path.join(build, "bench")
+    harness = os.path.join(build, "tests", "rorizu-harness")
+    player = os.path.join(build, "src", "rorizu")
+    bare = os.path.join(bench, "bare_qt_window")
+    gap_tool = os.path.join(bench, "gap_analysis")
+    gst_play = shutil.which("gst-play-1.0")
+    mpv = shutil.which("mpv")
+
+    runs = 1 if quick else 5
+    window = 2 if quick else 20
+    load_before = open("/proc/loadavg").read().split()[:3]
+    started = time.strftime("%Y-%m-%d %H:%M")
+    table = Table()
+
+    # Micro-benchmarks of the player's own code.
+    log("tick, device, playlist and seek benchmarks ...")
+    tick = gbench(os.path.join(bench, "tick_bench"), [], quick)
+    device = gbench(os.path.join(bench, "device_bench"), [], quick)
+    playlist = gbench(os.path.join(bench, "playlist_bench"), [], quick)
+    seek = gbench(os.path.join(bench, "seek_bench"), [], quick)
+
+    def col(results, name, key):
+        return [b[key] for b in results.get(name, [])]
+
+    table.add("one tick while playing, fake device, µs CPU", col(tick, "Tick/fake-device", "cpu_time"), 2, "< 20 µs")
+    table.add("one tick while playing, GStreamer device (MP3), µs CPU", col(tick, "Tick/gst-device-mp3", "cpu_time"), 2,
+              "< 20 µs")
+    table.add("one tick + its repaint, fake device, real window (offscreen), µs CPU",
+              col(tick, "Tick/fake-device+window", "cpu_time"), 1, "report")
+
+    # Whole player: idle.
+    log("idle CPU and memory ...")
+    idle, idle_base, idle_rss, base_rss = [], [], [], []
+    for _ in range(runs):
+        cpu, _rss = idle_and_memory([player], 3, window)
+        idle.append(cpu)
+        cpu, rss = idle_and_memory([bare], 3, window)
+        idle_base.append(cpu)
+        base_rss.append(rss)
+    table.add(f"CPU while idle, % of one core ({window} s)", idle, 3, "< 0.15 %", idle_base, "bare Qt window")
+
+    # Whole player: playing.
+    playing = {}
+    for name, extra in (("sixty.mp3", []), ("thirty.wmv", ["--videosink=fakesink sync=true"])):
+        log(f"CPU while playing {name} ...")
+        path = os.path.join(fixtures, name)
+        ours, base, ratios, rss, base_mem, second = [], [], [], [], [], []
+        for _ in range(runs):
+            cpu, mem = idle_and_memory([harness, "--drop", path], 2, window)
+            ours.append(cpu)
+            rss.append(mem)
+            if gst_play:
+                bcpu, bmem = idle_and_memory([gst_play, "-q", "--no-interactive", "--audiosink=pulsesink"] + extra + [path], 2,
+                                             window)
+                base.append(bcpu)
+                base_mem.append(bmem)
+                if cpu and bcpu:
+                    ratios.append(cpu / bcpu)
+            if mpv:
+                mcpu, _ = idle_and_memory([mpv, "--no-terminal", "--vo=null", "--ao=pulse", path], 2, window)
+                second.append(mcpu)
+        playing[name] = (ours, base, ratios, rss, base_mem, second)
+        kind = "MP3 (60 s)" if name.endswith("mp3") else "WMV (30 s)"
+        table.add(f"CPU while playing the {kind}, % of one core", ours, 2, "ratio ≤ 1.3", base, "gst-play-1.0", ratios)
+        if second:
+            table.add(f"  second baseline: mpv playing the {kind}, %", second, 2, "—")
+
+    mp3_rss = playing["sixty.mp3"][3]
+    table.add("resident memory while playing the MP3, peak RSS MiB", mp3_rss, 1, "≤ 45 MiB", base_rss,
+              "bare Qt window")
+    table.add("resident memory while playing the WMV, peak RSS MiB", playing["thirty.wmv"][3], 1, "≤ 45 MiB",
+              playing["thirty.wmv"][4], "gst-play-1.0")
+
+    # Start-up.
+    log("start-up ...")
+    startup_ms([harness])
+    startup_ms([bare])  # warm: libraries and fonts in the page cache
+    ours, base = [], []
+    for _ in range(max(runs * 2, 2)):
+        ours.append(startup_ms([harness]))
+        base.append(startup_ms([bare]))
+    table.add("start-up to the main window shown, ms (warm)", ours, 0, "≤ 250 ms", base, "bare Qt window")
+
+    # Opens of each format.
+    for name, results in sorted(device.items()):
+        if name.startswith("Open/"):
+            table.add(f"open of {name[5:]} (LoadTrack's Open), ms", [b["real_time"] for b in results], 1, "report")
+    table.add("position read while playing (GStreamer device), µs CPU",
+              col(device, "PositionWhilePlaying/vbr.mp3", "cpu_time"), 2, "report")
+
+    # Gap between tracks.
+    log("track-to-track gap ...")
+    gaps = []
+    for _ in range(1 if quick else 3):
+        gaps += gap_runs(harness, fixtures, gap_tool, 5 if quick else 9)
+    table.add("track-to-track gap (WAV to WAV), ms", gaps, 1, "≤ 20 ms")
+
+    table.add("seek: thumb release to first sample heard (MP3), ms",
+              col(seek, "Seek/release-to-sound-mp3", "real_time"), 1, "report")
+
+    table.add("100 000-entry playlist: load and show, ms",
+              col(playlist, "Playlist100k/load-and-show", "real_time"), 0, "≤ 200 ms")
+    table.add("100 000-entry playlist: save, ms", col(playlist, "Playlist100k/save", "real_time"), 0, "≤ 100 ms")
+
+    load_after = open("/proc/loadavg").read().split()[:3]
+    cpus = os.cpu_count()
+    header = (f"Measured {started} on {cpus} cores; load average {' '.join(load_before)} at the start and "
+              f"{' '.join(load_after)} at the end{' (quick pass: single short runs, not figures)' if quick else ''}.")
+    text = header + "\n\n" + table.markdown() + "\n"
+    print(text)
+    if readme and not quick:
+        with open(readme) as f:
+            content = f.read()
+        begin, end = "<!-- table: begin -->", "<!-- table: end -->"
+        if begin in content and end in content:
+            content = content.split(begin)[0] + begin + "\n" + text + end + content.split(end, 1)[1]
+            with open(readme, "w") as f:
+                f.write(content)
+        else:
+            log(f"{readme} has no table markers; not written")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,112 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "PlayerFixture.h"
+#include "app/PlayerApplication.h"
+#include "platform/GstMediaDevice.h"
+#include "platform/PulseWaveVolume.h"
+#include "playback/PlaybackTick.h"
+#include "playback/TrackLoading.h"
+#include "ui/Unit1.h"
+
+// What one run of Timer1Timer costs while a track plays, the tick the player runs ~64 times a
+// second for as long as it plays: on the fake device with plain-field views (the rules alone), on the
+// fake device with the real main window (labels and thumbs, with the repaint they cause), and on the
+// GStreamer device playing an MP3 (every tick drains the bus and asks the pipeline its position).
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::int32_t kTickMs = 16;
+// Long enough that no run reaches the end of the track.
+constexpr std::int32_t kLongTrackMs = 2'000'000'000;
+
+std::string Fixture(const std::string& name)
+{
+    const char* dir = std::getenv("RORIZU_FIXTURES");
+    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
+}
+
+void BM_TickFakeDevice(benchmark::State& state)
+{
+    rorizu::test::PlayerFixture f;
+    f.device.AddMedium("/music/Artist - Song.mp3", {kLongTrackMs, 0, 0});
+    rorizu::OpenFileCommand(f.player, "/music/Artist - Song.mp3");
+    for (auto _ : state) {
+        f.device.Advance(kTickMs);
+        rorizu::Timer1Timer(f.player);
+    }
+    if (f.device.Mode() != rorizu::MediaMode::Playing) state.SkipWithError("not playing");
+}
+
+void BM_TickRealWindow(benchmark::State& state)
+{
+    auto device = std::make_unique<rorizu::test::FakeMediaDevice>();
+    auto& fake = *device;
+    rorizu::PlatformParts parts;
+    parts.device = std::move(device);
+    parts.volume = std::make_unique<rorizu::test::FakeWaveVolume>();
+    parts.cd = std::make_unique<rorizu::test::FakeCdSender>();
+    rorizu::PlayerApplication app(std::move(parts));
+    app.Form1->Timer1->OnTimer = {};  // the benchmark is the only one to tick
+    app.Form1->show();
+    fake.AddMedium("/music/Artist - Song.mp3", {kLongTrackMs, 0, 0});
+    auto& player = app.Form1->player();
+    rorizu::OpenFileCommand(player, "/music/Artist - Song.mp3");
+    QApplication::processEvents();
+    for (auto _ : state) {
+        fake.Advance(kTickMs);
+        rorizu::Timer1Timer(player);
+        // Paints what the tick changed, as the event loop does before the next tick.
+        QApplication::processEvents();
+    }
+    if (fake.Mode() != rorizu::MediaMode::Playing) state.SkipWithError("not playing");
+}
+
+void BM_TickGstDevice(benchmark::State& state)
+{
+    rorizu::PlayerState playerState;
+    playerState.ZoomPercent = 100;
+    rorizu::GstMediaDevice device;
+    rorizu::PositionStore store;
+    rorizu::Playlist playlist;
+    rorizu::PulseWaveVolume volume;
+    rorizu::test::FakeMainWindow window;
+    rorizu::test::FakeDisplayWindow display;
+    rorizu::Player player{playerState, device, store, playlist, volume, window, display, nullptr};
+    try {
+        rorizu::OpenFileCommand(player, Fixture("sixty.mp3"));
+    } catch (const rorizu::EMCIDeviceError& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (device.Position() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    for (auto _ : state) rorizu::Timer1Timer(player);
+    if (device.Mode() != rorizu::MediaMode::Playing) state.SkipWithError("the track ended during the run");
+    device.Close();
+}
+
+BENCHMARK(BM_TickFakeDevice)->Name("Tick/fake-device")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickRealWindow)->Name("Tick/fake-device+window")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickGstDevice)->Name("Tick/gst-device-mp3")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
