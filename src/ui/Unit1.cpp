@@ -55,12 +55,25 @@ SkinButton* MakeButton(QWidget* parent, const char* name, int left, int top, int
     return button;
 }
 
+// Whether `b` is `a` with only digits changed. The skin's fonts draw every digit one width, so such
+// a text needs no new size: the time code changes this way on every tick while a track plays, and
+// sizing the label lays its text out a second time.
+bool OnlyDigitsDiffer(const QString& a, const QString& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && !(a[i].isDigit() && b[i].isDigit())) return false;
+    }
+    return true;
+}
+
 // Sets a label's text only when it changes: a tick that changes nothing must not repaint.
 void SetLabelText(QLabel* label, const QString& text)
 {
-    if (label->text() == text) return;
+    const QString old = label->text();
+    if (old == text) return;
     label->setText(text);
-    label->adjustSize();
+    if (!OnlyDigitsDiffer(old, text)) label->adjustSize();
 }
 
 }  // namespace
