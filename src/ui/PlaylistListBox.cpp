@@ -28,6 +28,50 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const
     return QFile::decodeName(QByteArray::fromStdString(playlist_.Shown(index.row())));
 }
 
+void PlaylistModel::BeginInsert(int index)
+{
+    editing_ = true;
+    beginInsertRows({}, index, index);
+}
+
+void PlaylistModel::EndInsert()
+{
+    endInsertRows();
+    // The view's selection moved with its row; the store shifts its current entry next.
+    editing_ = false;
+}
+
+void PlaylistModel::BeginRemove(int index)
+{
+    editing_ = true;
+    beginRemoveRows({}, index, index);
+}
+
+void PlaylistModel::EndRemove()
+{
+    endRemoveRows();
+    EditDone();
+}
+
+void PlaylistModel::BeginReset()
+{
+    editing_ = true;
+    beginResetModel();
+}
+
+void PlaylistModel::EndReset()
+{
+    endResetModel();
+    EditDone();
+}
+
+void PlaylistModel::EditDone()
+{
+    editing_ = false;
+    // Whatever the view did to its selection during a removal, it shows the store's current entry.
+    CurrentChanged(playlist_.ItemIndex());
+}
+
 void PlaylistModel::CurrentChanged(int index)
 {
     if (OnCurrentChanged) OnCurrentChanged(index);
@@ -45,10 +89,12 @@ PlaylistListBox::PlaylistListBox(Playlist& playlist, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     model_.OnCurrentChanged = [this](int index) { ShowCurrent(index); };
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (model_.Editing()) return;
         const int row = current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
         if (row != playlist_.ItemIndex() && row < playlist_.Count()) playlist_.SetItemIndex(row);
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (model_.Editing()) return;
         const auto rows = selectionModel()->selectedRows();
         const int row = rows.isEmpty() ? -1 : rows.first().row();
         if (row != playlist_.ItemIndex() && row < playlist_.Count()) playlist_.SetItemIndex(row);
@@ -71,14 +117,22 @@ void PlaylistListBox::ShowCurrent(int index)
 
 void PlaylistListBox::mousePressEvent(QMouseEvent* event)
 {
-    QListView::mousePressEvent(event);
+    // Only the primary button picks an entry: the context menu acts on the current entry, not on
+    // the one under a right-click.
+    if (event->button() == Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+    } else {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+    }
     const QPoint p = event->position().toPoint();
     if (OnMouseDown) OnMouseDown(event->button(), p.x(), p.y());
 }
 
 void PlaylistListBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) QListView::mouseReleaseEvent(event);
+    else event->accept();
     const QPoint p = event->position().toPoint();
     if (OnMouseUp) OnMouseUp(event->button(), p.x(), p.y());
 }

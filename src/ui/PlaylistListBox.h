@@ -17,18 +17,26 @@ public:
     int rowCount(const QModelIndex& parent) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void BeginInsert(int index) override { beginInsertRows({}, index, index); }
-    void EndInsert() override { endInsertRows(); }
-    void BeginRemove(int index) override { beginRemoveRows({}, index, index); }
-    void EndRemove() override { endRemoveRows(); }
-    void BeginReset() override { beginResetModel(); }
-    void EndReset() override { endResetModel(); }
+    void BeginInsert(int index) override;
+    void EndInsert() override;
+    void BeginRemove(int index) override;
+    void EndRemove() override;
+    void BeginReset() override;
+    void EndReset() override;
     void CurrentChanged(int index) override;
+
+    // True while the store changes its entries. The view moves its own selection then (it picks
+    // a neighbour of a removed selected row); that is not the user's choice and must not reach the
+    // store, which decides its current entry itself.
+    bool Editing() const { return editing_; }
 
     std::function<void(int)> OnCurrentChanged;
 
 private:
+    void EditDone();
+
     Playlist& playlist_;
+    bool editing_ = false;
 };
 
 // ListBox1: the visible list. One selected entry, which is the store's current entry. Reports
