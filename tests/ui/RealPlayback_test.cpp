@@ -76,7 +76,8 @@ TEST(RealPlayback, StopPauseAndToStartThroughTheButtons)
 
     // Play, then Pause and Pause: paused where it was, then on from there.
     QTest::mouseClick(f1.BitBtn1, Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return device.Position() > 300; }, kBoundMs));
+    ASSERT_TRUE(PumpUntil([&] { return device.Position() > 300; }, kBoundMs))
+        << "mode " << static_cast<int>(device.Mode()) << " at " << device.Position();
     QTest::mouseClick(f1.BitBtn3, Qt::LeftButton);
     ASSERT_TRUE(PumpUntil([&] { return device.Mode() == MediaMode::Paused; }, kBoundMs));
     EXPECT_EQ(w.app->state.UserPaused, 1);
@@ -86,17 +87,20 @@ TEST(RealPlayback, StopPauseAndToStartThroughTheButtons)
     EXPECT_EQ(device.Mode(), MediaMode::Paused);
     EXPECT_EQ(device.Position(), pausedAt) << "a paused track does not move";
     QTest::mouseClick(f1.BitBtn3, Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return device.Mode() == MediaMode::Playing && device.Position() > pausedAt; }, kBoundMs));
+    ASSERT_TRUE(PumpUntil([&] { return device.Mode() == MediaMode::Playing && device.Position() > pausedAt; }, kBoundMs))
+        << "mode " << static_cast<int>(device.Mode()) << " at " << device.Position() << ", paused at " << pausedAt;
     EXPECT_EQ(w.app->state.UserPaused, 0) << "the resume with the Pause button clears the user's pause";
 
     // To start while playing plays from the beginning.
-    ASSERT_TRUE(PumpUntil([&] { return device.Position() > pausedAt + 200; }, kBoundMs));
+    ASSERT_TRUE(PumpUntil([&] { return device.Position() > pausedAt + 200; }, kBoundMs))
+        << "mode " << static_cast<int>(device.Mode()) << " at " << device.Position();
     const auto before = device.Position();
     QTest::mouseClick(f1.BitBtn6, Qt::LeftButton);
     EXPECT_EQ(device.Mode(), MediaMode::Playing);
     EXPECT_LT(device.Position(), before);
     EXPECT_EQ(w.app->store.Position(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return device.Position() > 0; }, kBoundMs)) << "and goes on playing";
+    EXPECT_TRUE(PumpUntil([&] { return device.Position() > 0; }, kBoundMs))
+        << "and goes on playing: mode " << static_cast<int>(device.Mode()) << " at " << device.Position();
     EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
 }
 
