@@ -1,0 +1,123 @@
+#pragma once
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace rorizu::test {
+
+// Sets an environment variable for the life of the object and puts the old value back after.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value) : name_(std::move(name))
+    {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        ::setenv(name_.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+        else ::unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// The project's scripts, found from this file's place in the tree.
+inline std::filesystem::path ScriptsDir()
+{
+    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "scripts";
+}
+
+// Runs a shell command with its output dropped; true when it exits with 0.
+inline bool RunQuietly(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A PulseAudio server of the test's own in `dir`, started and stopped with the project's scripts,
+// and killed the hard way as a crashing server dies. The player finds it through PULSE_SERVER,
+// which the test sets before the player is made.
+class PrivatePulse {
+public:
+    explicit PrivatePulse(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    ~PrivatePulse() { Stop(); }
+    PrivatePulse(const PrivatePulse&) = delete;
+    PrivatePulse& operator=(const PrivatePulse&) = delete;
+
+    std::string server() const { return "unix:" + (dir_ / "runtime/pulse/native").string(); }
+
+    bool Start()
+    {
+        // PulseAudio takes a killed server that nobody has reaped yet for a running one.
+        if (killed_ > 0) WaitUntil([this] { return !std::filesystem::exists("/proc/" + std::to_string(killed_)); });
+        killed_ = 0;
+        // The script prints the environment for a shell; the test sets PULSE_SERVER itself.
+        started_ = RunQuietly(Quoted(ScriptsDir() / "pulse-up.sh") + " " + Quoted(dir_));
+        return started_;
+    }
+
+    void Stop()
+    {
+        if (!started_) return;
+        RunQuietly(Quoted(ScriptsDir() / "pulse-down.sh") + " " + Quoted(dir_));
+        started_ = false;
+    }
+
+    // SIGKILL, as a crash: no goodbye to the clients. Returns once the server no longer runs.
+    bool Kill()
+    {
+        std::ifstream pidFile(dir_ / "runtime/pulse/pid");
+        pid_t pid = 0;
+        if (!(pidFile >> pid) || pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
+        killed_ = pid;
+        return WaitUntil([pid] { return !Running(pid); });
+    }
+
+    // The default sink's volume through pactl ("50%").
+    bool SetSinkVolume(const std::string& volume) const
+    {
+        return RunQuietly("PULSE_SERVER=" + Quoted(server()) + " pactl set-sink-volume @DEFAULT_SINK@ " + volume);
+    }
+
+private:
+    template <class Done>
+    static bool WaitUntil(Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    static std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+    // Gone, or a zombie that nobody has reaped yet: either way its sockets are closed.
+    static bool Running(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidText, name, state;
+        if (!(stat >> pidText >> name >> state)) return false;
+        return state != "Z" && state != "X";
+    }
+
+    std::filesystem::path dir_;
+    bool started_ = false;
+    pid_t killed_ = 0;
+};
+
+}  // namespace rorizu::test
