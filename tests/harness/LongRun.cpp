@@ -1,11 +1,12 @@
 // Many track changes on the real player (offscreen windows, GStreamer, PulseAudio), watching what
 // a long session would show: resident memory that keeps growing, file descriptors that pile up,
 // GStreamer objects never freed.
-//   rorizu-longrun [CHANGES] [--no-leak-trace]
+//   rorizu-longrun [CHANGES] [--leak-changes N] [--no-leak-trace]
 // Nine changes in ten come from the To-end button, every tenth from a track playing to its end.
 // Memory and descriptors are read after every change; the growth is measured from change 100 on
-// (from a fifth of the run when it is shorter). Then the same run is made again in a child process
-// under GStreamer's leak tracer, whose report is read back. Exits 0 only when every bound holds.
+// (from a fifth of the run when it is shorter). Then a run of N changes (CHANGES unless told) is
+// made again in a child process under GStreamer's leak tracer, whose report is read back.
+// Exits 0 only when every bound holds.
 #include <gst/gst.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -185,14 +186,17 @@ int LeakTrace(const char* self, int changes)
 int main(int argc, char** argv)
 {
     int changes = 2000;
+    int leakChanges = 0;
     bool leakTrace = true;
     bool child = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--no-leak-trace")) leakTrace = false;
         else if (!std::strcmp(argv[i], "--leak-trace-child")) child = true;
+        else if (!std::strcmp(argv[i], "--leak-changes") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            leakChanges = std::atoi(argv[++i]);
         else if (std::atoi(argv[i]) > 0) changes = std::atoi(argv[i]);
         else {
-            std::cerr << "usage: rorizu-longrun [CHANGES] [--no-leak-trace]\n";
+            std::cerr << "usage: rorizu-longrun [CHANGES] [--leak-changes N] [--no-leak-trace]\n";
             return 2;
         }
     }
@@ -229,8 +233,9 @@ int main(int argc, char** argv)
         ok = false;
     }
     if (leakTrace && ok) {
-        const int alive = LeakTrace(argv[0], changes);
-        std::cout << "GStreamer objects alive at exit (leak tracer): " << alive << "\n";
+        const int traced = leakChanges > 0 ? leakChanges : changes;
+        const int alive = LeakTrace(argv[0], traced);
+        std::cout << "GStreamer objects alive at exit (leak tracer, " << traced << " changes): " << alive << "\n";
         if (alive != 0) ok = false;
     }
     std::cout << (ok ? "PASS" : "FAIL") << "\n";
