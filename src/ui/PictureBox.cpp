@@ -14,7 +14,22 @@ void PictureBox::SetPicture(QPixmap picture, bool stretch)
 {
     picture_ = std::move(picture);
     stretch_ = stretch;
+    UpdateOpaque();
     update();
+}
+
+void PictureBox::resizeEvent(QResizeEvent*)
+{
+    UpdateOpaque();
+}
+
+void PictureBox::UpdateOpaque()
+{
+    // A picture without transparency that fills the control hides whatever lies under it, so a
+    // repaint here (the time code, on every tick while playing) need not paint the parents first.
+    const QSizeF shown = picture_.deviceIndependentSize();
+    const bool fills = stretch_ || (shown.width() >= width() && shown.height() >= height());
+    setAttribute(Qt::WA_OpaquePaintEvent, !picture_.isNull() && !picture_.hasAlphaChannel() && fills);
 }
 
 void PictureBox::paintEvent(QPaintEvent*)

@@ -26,8 +26,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void UpdateOpaque();
+
     QPixmap picture_;
     bool stretch_ = false;
     bool leftPressed_ = false;
