@@ -12,6 +12,7 @@ change of the machine's load touches both alike.
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import statistics
@@ -89,7 +90,8 @@ def startup_ms(cmd):
     start = time.monotonic_ns()
     proc = launch(cmd + ["--report-shown"], stdout=subprocess.PIPE, text=True)
     try:
-        line = proc.stdout.readline()
+        ready, _, _ = select.select([proc.stdout], [], [], 10)
+        line = proc.stdout.readline() if ready else ""
     finally:
         stop(proc)
     m = re.match(r"shown (\d+)", line)
@@ -205,7 +207,7 @@ def main():
     gst_play = shutil.which("gst-play-1.0")
     mpv = shutil.which("mpv")
 
-    runs = 1 if quick else 5
+    runs = 1 if quick else 3
     window = 2 if quick else 20
     load_before = open("/proc/loadavg").read().split()[:3]
     started = time.strftime("%Y-%m-%d %H:%M")
@@ -217,6 +219,7 @@ def main():
     device = gbench(os.path.join(bench, "device_bench"), [], quick)
     playlist = gbench(os.path.join(bench, "playlist_bench"), [], quick)
     seek = gbench(os.path.join(bench, "seek_bench"), [], quick)
+    advance = gbench(os.path.join(bench, "advance_bench"), [], quick)
 
     def col(results, name, key):
         return [b[key] for b in results.get(name, [])]
@@ -264,21 +267,23 @@ def main():
         if second:
             table.add(f"  second baseline: mpv playing the {kind}, %", second, 2, "—")
 
-    mp3_rss = playing["sixty.mp3"][3]
-    table.add("resident memory while playing the MP3, peak RSS MiB", mp3_rss, 1, "≤ 45 MiB", base_rss,
-              "bare Qt window")
+    table.add("resident memory while playing the MP3, peak RSS MiB", playing["sixty.mp3"][3], 1, "≤ 45 MiB",
+              playing["sixty.mp3"][4], "gst-play-1.0")
     table.add("resident memory while playing the WMV, peak RSS MiB", playing["thirty.wmv"][3], 1, "≤ 45 MiB",
               playing["thirty.wmv"][4], "gst-play-1.0")
+    table.add("  reference: a bare Qt 6 window, peak RSS MiB", base_rss, 1, "—")
 
     # Start-up.
     log("start-up ...")
     startup_ms([harness])
-    startup_ms([bare])  # warm: libraries and fonts in the page cache
-    ours, base = [], []
-    for _ in range(max(runs * 2, 2)):
+    startup_ms([bare, "--label"])  # warm: libraries and fonts in the page cache
+    ours, base, labelled = [], [], []
+    for _ in range(2 if quick else 10):
         ours.append(startup_ms([harness]))
         base.append(startup_ms([bare]))
+        labelled.append(startup_ms([bare, "--label"]))
     table.add("start-up to the main window shown, ms (warm)", ours, 0, "≤ 250 ms", base, "bare Qt window")
+    table.add("  reference: a Qt window with one label (fonts set up), ms", labelled, 0, "—")
 
     # Opens of each format.
     for name, results in sorted(device.items()):
@@ -293,6 +298,12 @@ def main():
     for _ in range(1 if quick else 3):
         gaps += gap_runs(harness, fixtures, gap_tool, 5 if quick else 9)
     table.add("track-to-track gap (WAV to WAV), ms", gaps, 1, "≤ 20 ms")
+    adv = advance.get("Advance/wav-to-wav", [])
+    for key, label in (("end_seen_ms", "last sound to the end seen"), ("tick_ms", "the advancing tick"),
+                       ("tick:Close", "  of which Close"), ("tick:Open", "  of which Open"),
+                       ("tick:SetPosition", "  of which SetPosition (end, then 0)"), ("tick:Play", "  of which Play"),
+                       ("tick_to_sound_ms", "the tick's end to the next sound")):
+        table.add(f"  gap, in-process (end watched every ms): {label}, ms", [b.get(key) for b in adv], 1, "—")
 
     table.add("seek: thumb release to first sample heard (MP3), ms",
               col(seek, "Seek/release-to-sound-mp3", "real_time"), 1, "report")

@@ -1,18 +1,12 @@
 #include <benchmark/benchmark.h>
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "FakeViews.h"
+#include "MonitorRecorder.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseWaveVolume.h"
 #include "playback/Sliders.h"
@@ -27,123 +21,14 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using rorizu::bench::Clock;
+using rorizu::bench::MonitorRecorder;
 
 std::string Fixture(const std::string& name)
 {
     const char* dir = std::getenv("RORIZU_FIXTURES");
     return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
 }
-
-struct GstObjectDeleter {
-    void operator()(gpointer p) const { gst_object_unref(p); }
-};
-
-// Records the monitor of the default sink and keeps, for the latest sound it heard, when its first
-// sample was captured.
-class MonitorRecorder {
-public:
-    MonitorRecorder()
-    {
-        gst_init(nullptr, nullptr);
-        GError* error = nullptr;
-        pipeline_.reset(gst_parse_launch(
-            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=20000 latency-time=5000 do-timestamp=true ! "
-            "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0",
-            &error));
-        if (!pipeline_) {
-            error_ = error ? error->message : "no recording pipeline";
-            if (error) g_error_free(error);
-            return;
-        }
-        sink_.reset(gst_bin_get_by_name(GST_BIN(pipeline_.get()), "sink"));
-        if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            error_ = "the monitor cannot be recorded";
-            return;
-        }
-        thread_ = std::thread([this] { Pull(); });
-    }
-    ~MonitorRecorder()
-    {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    }
-
-    const std::string& error() const { return error_; }
-    // When the monitor last carried sound, and since when it has been silent.
-    Clock::time_point LastSound()
-    {
-        std::lock_guard lock(mutex_);
-        return lastSound_;
-    }
-    // The capture time of the first sample of sound after `after`, waiting up to `bound`.
-    std::optional<Clock::time_point> FirstSoundAfter(Clock::time_point after, std::chrono::milliseconds bound)
-    {
-        const auto deadline = Clock::now() + bound;
-        while (Clock::now() < deadline) {
-            {
-                std::lock_guard lock(mutex_);
-                if (onsetValid_ && onset_ >= after) return onset_;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return std::nullopt;
-    }
-
-private:
-    void Pull()
-    {
-        bool silentBefore = true;
-        while (!stop_) {
-            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_.get()), 20 * GST_MSECOND);
-            const auto arrived = Clock::now();
-            if (!sample) continue;
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
-            GstMapInfo map;
-            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                const auto* s = reinterpret_cast<const std::int16_t*>(map.data);
-                const std::size_t frames = map.size / 4;
-                std::size_t first = frames, last = frames;
-                for (std::size_t i = 0; i < frames; ++i) {
-                    if (std::abs(s[2 * i]) > kThreshold || std::abs(s[2 * i + 1]) > kThreshold) {
-                        if (first == frames) first = i;
-                        last = i;
-                    }
-                }
-                std::lock_guard lock(mutex_);
-                // The last frame of a buffer was captured as it arrived; the ones before, earlier.
-                auto at = [&](std::size_t i) {
-                    return arrived - std::chrono::microseconds((frames - i) * 1'000'000 / 44100);
-                };
-                if (first != frames) {
-                    if (silentBefore) {
-                        onset_ = at(first);
-                        onsetValid_ = true;
-                    }
-                    lastSound_ = at(last);
-                    silentBefore = frames - last > kSilentFrames;
-                } else if (!silentBefore && arrived - lastSound_ > std::chrono::milliseconds(2)) {
-                    silentBefore = true;
-                }
-                gst_buffer_unmap(buffer, &map);
-            }
-            gst_sample_unref(sample);
-        }
-    }
-
-    static constexpr int kThreshold = 64;
-    static constexpr std::size_t kSilentFrames = 88;  // 2 ms
-    std::unique_ptr<GstElement, GstObjectDeleter> pipeline_;
-    std::unique_ptr<GstElement, GstObjectDeleter> sink_;
-    std::string error_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    Clock::time_point lastSound_{};
-    Clock::time_point onset_{};
-    bool onsetValid_ = false;
-};
 
 void BM_SeekRelease(benchmark::State& state)
 {

@@ -17,7 +17,7 @@ quick=()
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRORIZU_BENCH=ON -DRORIZU_TESTS=ON \
   -DRORIZU_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target rorizu rorizu-harness tick_bench device_bench playlist_bench \
-  seek_bench bare_qt_window gap_analysis
+  seek_bench advance_bench bare_qt_window gap_analysis
 
 "$root/scripts/make-fixtures.sh" "$build/fixtures"
 

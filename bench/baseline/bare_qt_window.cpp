@@ -1,7 +1,9 @@
 // The least a Qt 6 Widgets program costs: one empty window of the player's size. The start-up,
-// memory and idle figures of the player are held against it in the same run.
-//   bare_qt_window [--report-shown]
+// memory and idle figures of the player are held against it in the same run. With --label the
+// window shows one line of text, so it also pays for the font set-up every program with text pays.
+//   bare_qt_window [--label] [--report-shown]
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -35,12 +37,17 @@ private:
 
 int main(int argc, char** argv)
 {
-    const bool reportShown = argc > 1 && !std::strcmp(argv[1], "--report-shown");
+    bool reportShown = false, label = false;
+    for (int i = 1; i < argc; ++i) {
+        reportShown |= !std::strcmp(argv[i], "--report-shown");
+        label |= !std::strcmp(argv[i], "--label");
+    }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QWidget window;
     window.resize(275, 420);
+    if (label) (new QLabel(QStringLiteral("0:00.00"), &window))->move(83, 98);
     ShownReporter reporter;
     if (reportShown) {
         window.winId();

@@ -1,0 +1,137 @@
+#pragma once
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Records the sound server's output (the monitor of the default sink) in this process, so that what
+// a benchmark does and what is heard are read on one clock.
+
+namespace rorizu::bench {
+
+using Clock = std::chrono::steady_clock;
+
+struct GstObjectDeleter {
+    void operator()(gpointer p) const { gst_object_unref(p); }
+};
+
+// Keeps, for the latest sound heard, when its first sample was captured, and when the last sound was.
+class MonitorRecorder {
+public:
+    MonitorRecorder()
+    {
+        gst_init(nullptr, nullptr);
+        GError* error = nullptr;
+        pipeline_.reset(gst_parse_launch(
+            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=20000 latency-time=5000 do-timestamp=true ! "
+            "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0",
+            &error));
+        if (!pipeline_) {
+            error_ = error ? error->message : "no recording pipeline";
+            if (error) g_error_free(error);
+            return;
+        }
+        sink_.reset(gst_bin_get_by_name(GST_BIN(pipeline_.get()), "sink"));
+        if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            error_ = "the monitor cannot be recorded";
+            return;
+        }
+        thread_ = std::thread([this] { Pull(); });
+    }
+    ~MonitorRecorder()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    }
+
+    const std::string& error() const { return error_; }
+    // When the monitor last carried sound.
+    Clock::time_point LastSound()
+    {
+        std::lock_guard lock(mutex_);
+        return segments_.empty() ? Clock::time_point{} : segments_.back().end;
+    }
+    // The capture time of the first sample of a sound that began after `after`, waiting up to `bound`.
+    std::optional<Clock::time_point> FirstSoundAfter(Clock::time_point after, std::chrono::milliseconds bound)
+    {
+        const auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex_);
+                for (const auto& segment : segments_) {
+                    if (segment.start >= after) return segment.start;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    // The end of the sound before the one that began at `start`.
+    Clock::time_point SoundEndBefore(Clock::time_point start)
+    {
+        std::lock_guard lock(mutex_);
+        Clock::time_point end{};
+        for (const auto& segment : segments_) {
+            if (segment.start >= start) break;
+            end = segment.end;
+        }
+        return end;
+    }
+
+private:
+    struct Segment {
+        Clock::time_point start, end;
+    };
+
+    void Pull()
+    {
+        std::size_t silentFrames = kSilentFrames;
+        while (!stop_) {
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_.get()), 20 * GST_MSECOND);
+            const auto arrived = Clock::now();
+            if (!sample) continue;
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                const auto* s = reinterpret_cast<const std::int16_t*>(map.data);
+                const std::size_t frames = map.size / 4;
+                std::lock_guard lock(mutex_);
+                for (std::size_t i = 0; i < frames; ++i) {
+                    if (std::abs(s[2 * i]) <= kThreshold && std::abs(s[2 * i + 1]) <= kThreshold) {
+                        ++silentFrames;
+                        continue;
+                    }
+                    // The last frame of a buffer was captured as it arrived; the ones before, earlier.
+                    const auto at = arrived - std::chrono::microseconds((frames - i) * 1'000'000 / 44100);
+                    if (silentFrames >= kSilentFrames) segments_.push_back({at, at});
+                    segments_.back().end = at;
+                    silentFrames = 0;
+                }
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+        }
+    }
+
+    static constexpr int kThreshold = 64;
+    static constexpr std::size_t kSilentFrames = 88;  // 2 ms
+    std::unique_ptr<GstElement, GstObjectDeleter> pipeline_;
+    std::unique_ptr<GstElement, GstObjectDeleter> sink_;
+    std::string error_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Segment> segments_;
+};
+
+}  // namespace rorizu::bench
