@@ -98,21 +98,28 @@ RunResult RunChanges(int changes, bool verbose)
             return player.playlist.ItemIndex() == index && device.IsOpen() && device.FileName() == tracks[index] &&
                    device.Mode() == rorizu::MediaMode::Playing;
         };
+        // Where the player stood when a change did not come.
+        auto stuck = [&](const std::string& what) {
+            std::cerr << "longrun: " << what << "; entry " << player.playlist.ItemIndex() << ", device "
+                      << (device.IsOpen() ? "open" : "closed") << " on " << device.FileName() << ", mode "
+                      << static_cast<int>(device.Mode()) << ", position " << device.Position() << " of "
+                      << (device.IsOpen() ? device.Length() : 0) << ", store " << player.store.Position() << "/"
+                      << player.store.Max() << "\n";
+        };
         player.Form1->FormDropFiles(tracks);
-        if (!PumpUntil([&] { return playing(0); }, kChangeBoundMs)) {
-            std::cerr << "longrun: the first track never played\n";
-            return result;
-        }
+        bool going = PumpUntil([&] { return playing(0); }, kChangeBoundMs);
+        if (!going) stuck("the first track never played");
 
         result.baselineAt = std::max(1, std::min(100, changes / 5));
         QElapsedTimer clock;
         clock.start();
-        for (int change = 1; change <= changes; ++change) {
+        for (int change = 1; going && change <= changes; ++change) {
             const int next = (player.playlist.ItemIndex() + 1) % kTracks;
             if (change % 10 != 0) player.Form1->BitBtn7->OnClick();
             if (!PumpUntil([&] { return playing(next); }, kChangeBoundMs)) {
-                std::cerr << "longrun: change " << change << " did not reach entry " << next << "\n";
-                return result;
+                stuck("change " + std::to_string(change) + " did not reach entry " + std::to_string(next));
+                going = false;
+                break;
             }
             const long rss = ResidentKiB();
             result.peakRss = std::max(result.peakRss, rss);
@@ -128,7 +135,7 @@ RunResult RunChanges(int changes, bool verbose)
         }
         result.finalRss = ResidentKiB();
         result.finalFds = OpenDescriptors();
-        result.completed = true;
+        result.completed = going;
     }
     rorizu::ui::SetErrorBoxSinkForTests(nullptr);
     result.errorsShown = static_cast<int>(errors.size());
