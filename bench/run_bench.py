@@ -22,6 +22,8 @@ import tempfile
 import time
 
 HZ = os.sysconf("SC_CLK_TCK")
+# Runs of a Google Benchmark that ended in an error, by benchmark name.
+FAILED = {}
 
 
 def log(*args):
@@ -148,6 +150,8 @@ def gbench(program, args, quick):
             continue
         if b.get("error_occurred"):
             log(f"{b['name']}: {b.get('error_message')}")
+            FAILED.setdefault(re.sub(r"/(iterations|manual_time|min_time|repeats).*$", "", b["run_name"]), []).append(
+                b.get("error_message", ""))
             continue
         name = re.sub(r"/(iterations|manual_time|min_time|repeats).*$", "", b["run_name"])
         results.setdefault(name, []).append(b)
@@ -305,7 +309,9 @@ def main():
                        ("tick_to_sound_ms", "the tick's end to the next sound")):
         table.add(f"  gap, in-process (end watched every ms): {label}, ms", [b.get(key) for b in adv], 1, "—")
 
-    table.add("seek: thumb release to first sample heard (MP3), ms",
+    failed = FAILED.get("Seek/release-to-sound-mp3", [])
+    note = f" ({len(failed)} more runs failed: {failed[0]})" if failed else ""
+    table.add("seek: thumb release to first sample heard (MP3), ms" + note,
               col(seek, "Seek/release-to-sound-mp3", "real_time"), 1, "report")
 
     table.add("100 000-entry playlist: load and show, ms",

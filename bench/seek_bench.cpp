@@ -68,7 +68,13 @@ void BM_SeekRelease(benchmark::State& state)
         rorizu::SeekThumbUp(player);
         const auto heard = recorder.FirstSoundAfter(released, 3s);
         if (!heard) {
-            state.SkipWithError("no sound after the release");
+            // Seen here: the device says it plays, but its position stays at the target and the
+            // output stays silent.
+            const std::string why = "no sound within 3 s of a release (device mode " +
+                                    std::to_string(static_cast<int>(device.Mode())) + ", position " +
+                                    std::to_string(device.Position()) + " ms, target " +
+                                    std::to_string(store.Position()) + " ms)";
+            state.SkipWithError(why.c_str());
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(*heard - released).count());
