@@ -19,8 +19,12 @@ for _ in $(seq 1 100); do
 done
 pactl info >/dev/null 2>&1 || { echo "pulse-up: the sound server did not start" >&2; exit 1; }
 pactl set-default-sink rorizu_null
-# An idle null sink sleeps with a long latency; a quiet keep-alive stream keeps it awake so new
-# streams start moving at once.
-nohup pacat --raw --latency-msec=20 </dev/zero >/dev/null 2>&1 &
-echo $! >"$dir/keepalive.pid"
+# An idle null sink sleeps with a long latency, so a new stream may take up to ~1.5 s to start
+# moving; tests allow for that. A keep-alive stream would hide it, but a second stream at 20 ms
+# latency on the sink makes pulsesink stall now and then after a pause and a resume (seen about
+# once in 30 such cycles), so it is off unless asked for: RORIZU_PULSE_KEEPALIVE=1.
+if [ "${RORIZU_PULSE_KEEPALIVE:-0}" = 1 ]; then
+  nohup pacat --raw --latency-msec=20 </dev/zero >/dev/null 2>&1 &
+  echo $! >"$dir/keepalive.pid"
+fi
 echo "export XDG_RUNTIME_DIR='$XDG_RUNTIME_DIR' PULSE_RUNTIME_PATH='$PULSE_RUNTIME_PATH' PULSE_SERVER='$PULSE_SERVER'"

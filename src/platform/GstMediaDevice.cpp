@@ -117,6 +117,11 @@ std::string GstMediaDevice::ChooseAudioSink()
         const bool answers = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
         gst_element_set_state(sink.get(), GST_STATE_NULL);
         if (!answers) continue;
+        // The pipeline runs on the system clock rather than the sound server's: after a pause and
+        // a resume the server's clock can come back stuck, and the sink then waits on it for ever.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "provide-clock")) {
+            g_object_set(sink.get(), "provide-clock", FALSE, nullptr);
+        }
         g_object_set(pipeline_->playbin.get(), "audio-sink", sink.get(), nullptr);
         audioSinkSuspect_ = false;
         return {};
@@ -169,6 +174,7 @@ void GstMediaDevice::Open()
 
 std::string GstMediaDevice::Preroll()
 {
+    resumeNeedsFlush_ = false;
     const GstStateChangeReturn change = gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element that failed has posted its reason already.
@@ -310,6 +316,16 @@ void GstMediaDevice::PauseAndWait()
 {
     gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
     gst_element_get_state(pipeline_->playbin.get(), nullptr, nullptr, kSettleTimeout);
+    resumeNeedsFlush_ = true;
+}
+
+void GstMediaDevice::StartPlaying()
+{
+    // pulsesink paused soon after it started can stay silent for good once set playing again (its
+    // stream underflows and is never fed). A flushing seek to where it stands resets its buffer.
+    if (resumeNeedsFlush_) SeekAndWait(std::int64_t{QueryPosition()} * GST_MSECOND);
+    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
+    mode_ = MediaMode::Playing;
 }
 
 void GstMediaDevice::SeekAndWait(std::int64_t ns)
@@ -317,6 +333,7 @@ void GstMediaDevice::SeekAndWait(std::int64_t ns)
     GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                         GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     if (!gst_element_send_event(pipeline_->playbin.get(), seek)) return;
+    resumeNeedsFlush_ = false;
     // The flush has made the pipeline lose its preroll before send_event returns, so this waits for
     // the new one. Not an ASYNC_DONE from the bus: the bin gives it a seqnum of its own, and one left
     // over from an earlier pause would end the wait before the seek has landed. An error during the
@@ -346,8 +363,7 @@ void GstMediaDevice::Play()
         atEnd_ = false;
         lastPosition_ = 0;
     }
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
-    mode_ = MediaMode::Playing;
+    StartPlaying();
 }
 
 void GstMediaDevice::Stop()
@@ -367,8 +383,7 @@ void GstMediaDevice::Pause()
         mode_ = MediaMode::Paused;
     } else if (mode_ == MediaMode::Paused) {
         if (!Recover()) return;
-        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
-        mode_ = MediaMode::Playing;
+        StartPlaying();
     }
 }
 

@@ -60,6 +60,8 @@ private:
     // A flushing, accurate seek in PAUSED that returns when the pipeline has prerolled there.
     void SeekAndWait(std::int64_t ns);
     void PauseAndWait();
+    // PLAYING from a pause, flushed first where the pause left the audio sink at risk.
+    void StartPlaying();
     std::int32_t QueryPosition();
 
     std::string fileName_;
@@ -76,6 +78,7 @@ private:
     std::int32_t length_ = 0;
     std::int32_t lastPosition_ = 0;
     bool atEnd_ = false;
+    bool resumeNeedsFlush_ = false;
     bool broken_ = false;
     std::string lastError_;
 
