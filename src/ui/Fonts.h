@@ -9,7 +9,7 @@ namespace rorizu::ui {
 // pixel height.
 void InstallFontSubstitutes();
 
-// A font by its design name at a pixel height (the design's negative heights, made positive).
+// A font by the family name the layout gives, at a pixel height.
 QFont DesignFont(const QString& family, int pixelHeight);
 
 }  // namespace rorizu::ui

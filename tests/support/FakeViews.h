@@ -9,7 +9,7 @@
 
 namespace rorizu::test {
 
-// The main window as plain fields, at the design's start places.
+// The main window as plain fields, at its start places.
 struct FakeMainWindow : MainWindowView {
     int left = 100, top = 50, width = 275;
     std::string caption = "Form1";
