@@ -1,10 +1,13 @@
 #include "app/PlayerApplication.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include "platform/GstMediaDevice.h"
 #include "platform/LinuxCdAudio.h"
 #include "platform/PulseWaveVolume.h"
+#include "ui/Fonts.h"
+#include "ui/Pictures.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/unit3.h"
@@ -35,6 +38,16 @@ PlayerApplication::~PlayerApplication()
     Form3.reset();
     Form2.reset();
     Form1.reset();
+}
+
+void ConfigureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Rorizu 2.2"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.rorizu.Player"));
+    // Through the skin's loader, which registers the pictures' resources first.
+    QApplication::setWindowIcon(QIcon(ui::LoadPicture(QStringLiteral("app_icon"), 1.0)));
+    QApplication::setQuitOnLastWindowClosed(false);
+    ui::InstallFontSubstitutes();
 }
 
 int RunPlayer(PlayerApplication& player)

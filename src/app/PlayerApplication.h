@@ -44,6 +44,10 @@ public:
     std::unique_ptr<ui::TForm3> Form3;
 };
 
+// Sets up the Qt application the way every program of the player needs it (title of the error
+// boxes, icon, fonts; the main window, not the last window, ends the loop).
+void ConfigureApplication();
+
 // Shows the main window and runs the loop until it closes.
 int RunPlayer(PlayerApplication& player);
 

@@ -1,9 +1,7 @@
 #include <QApplication>
-#include <QIcon>
 #include <cstdlib>
 
 #include "app/PlayerApplication.h"
-#include "ui/Fonts.h"
 
 namespace {
 
@@ -24,11 +22,7 @@ int main(int, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Rorizu 2.2"));
-    QApplication::setDesktopFileName(QStringLiteral("io.github.rorizu.Player"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    rorizu::ui::InstallFontSubstitutes();
+    rorizu::ConfigureApplication();
 
     rorizu::PlayerApplication player(rorizu::MakeLinuxPlatform());
     return rorizu::RunPlayer(player);

@@ -25,7 +25,6 @@
 #include "../reliability/TestFiles.h"
 #include "app/PlayerApplication.h"
 #include "ui/ErrorBox.h"
-#include "ui/Fonts.h"
 #include "ui/Unit1.h"
 
 extern char** environ;
@@ -212,9 +211,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Rorizu 2.2"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    rorizu::ui::InstallFontSubstitutes();
+    rorizu::ConfigureApplication();
 
     const RunResult run = RunChanges(changes, !child);
     if (child) {

@@ -5,7 +5,6 @@
 // --report-shown prints "shown NS" (CLOCK_MONOTONIC) when the main window is first exposed, so a
 // benchmark can time the start-up from its own launch clock.
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "app/PlayerApplication.h"
-#include "ui/Fonts.h"
 #include "ui/Unit1.h"
 #include "ui/unit3.h"
 
@@ -70,10 +68,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Rorizu 2.2"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    rorizu::ui::InstallFontSubstitutes();
+    rorizu::ConfigureApplication();
 
     rorizu::PlayerApplication player(rorizu::MakeLinuxPlatform());
     ShownReporter reporter;

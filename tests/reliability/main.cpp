@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "ui/Fonts.h"
+#include "app/PlayerApplication.h"
 
 // The whole player runs here, on Qt's offscreen platform unless told otherwise.
 int main(int argc, char** argv)
@@ -10,8 +10,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Rorizu 2.2"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    rorizu::ui::InstallFontSubstitutes();
+    rorizu::ConfigureApplication();
     return RUN_ALL_TESTS();
 }

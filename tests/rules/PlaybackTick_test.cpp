@@ -188,7 +188,9 @@ TEST_F(TickTest, ScanStepsMoveByFixedAmountsPerTick)
         Tick();
         EXPECT_EQ(f.device.Position(), c.expected);
         EXPECT_EQ(f.device.Mode(), c.mode);
-        if (!c.playing) EXPECT_EQ(f.store.Position(), c.expected) << "from rest the store follows in the same tick";
+        if (!c.playing) {
+            EXPECT_EQ(f.store.Position(), c.expected) << "from rest the store follows in the same tick";
+        }
         (c.forward ? ForwardReleased : BackReleased)(f.player);
         EXPECT_EQ(f.state.ScanForwardHeld + f.state.ScanBackHeld, 0);
     }

@@ -73,7 +73,9 @@ TEST(Layout, EveryControlStandsAtItsPlaceWithItsSizeAndHint)
         }
         EXPECT_EQ(widget->toolTip(), QString::fromUtf8(c.hint));
         EXPECT_TRUE(widget->isVisibleTo(&f1));
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) EXPECT_TRUE(button->text().isEmpty());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            EXPECT_TRUE(button->text().isEmpty());
+        }
     }
     EXPECT_EQ(f1.Label2->text(), QStringLiteral("сейчас"));
     EXPECT_EQ(f1.Label3->text(), QStringLiteral("всего"));
