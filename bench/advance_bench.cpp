@@ -22,7 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using rorizu::bench::Clock;
+using rorizu::test::Clock;
 
 std::string Fixture(const std::string& name)
 {
@@ -67,7 +67,7 @@ private:
 
 void BM_Advance(benchmark::State& state)
 {
-    rorizu::bench::MonitorRecorder recorder;
+    rorizu::test::MonitorRecorder recorder;
     if (!recorder.error().empty()) {
         state.SkipWithError(recorder.error().c_str());
         return;

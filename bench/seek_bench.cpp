@@ -21,8 +21,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using rorizu::bench::Clock;
-using rorizu::bench::MonitorRecorder;
+using rorizu::test::Clock;
+using rorizu::test::MonitorRecorder;
 
 std::string Fixture(const std::string& name)
 {

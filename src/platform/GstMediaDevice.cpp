@@ -122,6 +122,13 @@ std::string GstMediaDevice::ChooseAudioSink()
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "provide-clock")) {
             g_object_set(sink.get(), "provide-clock", FALSE, nullptr);
         }
+        // Nor is the sink slaved to the server's clock: read soon after a flush it can jump by
+        // hours, and a slaved sink then drops every sample as late (the position runs, nothing is
+        // heard). Unslaved, a sound card's drift from the system clock is mended by the sink's
+        // resync once it passes its alignment threshold.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "slave-method")) {
+            gst_util_set_object_arg(G_OBJECT(sink.get()), "slave-method", "none");
+        }
         g_object_set(pipeline_->playbin.get(), "audio-sink", sink.get(), nullptr);
         audioSinkSuspect_ = false;
         return {};

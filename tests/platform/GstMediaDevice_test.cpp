@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "MonitorRecorder.h"
 #include "platform/GstMediaDevice.h"
 
 // What only the GStreamer device can get wrong: paths that look like URIs, files that would block,
@@ -220,6 +221,37 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     EXPECT_NE(device.TakeLastError(), "");
     EXPECT_EQ(device.TakeLastError(), "");
+}
+
+// A stop, a seek and a Play, as a seek thumb's press and release make them: the sound must come back
+// from the new place. pulsesink's clock reads garbage after a flush made soon after its stream
+// started, and a sink slaved to it dropped every sample as late: the position ran on while the
+// output stayed silent (most rounds met it on their first seek).
+TEST(GstMediaDevice, PlayAfterASeekIsHeard)
+{
+    test::MonitorRecorder recorder;
+    if (!recorder.error().empty()) GTEST_SKIP() << "the sound server's output cannot be recorded: " << recorder.error();
+
+    GstMediaDevice device;
+    device.SetFileName(FixturesDir() + "/sixty.mp3");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NO_THROW(device.Open());
+        device.Play();
+        std::this_thread::sleep_for(300ms);
+        for (int seek = 0; seek < 3; ++seek) {
+            device.Stop();
+            // The sound of before the seek must have died away, or it would be taken for the new one.
+            ASSERT_TRUE(WaitUntil([&] { return test::Clock::now() - recorder.LastSound() > 150ms; }, 3s));
+            const auto played = test::Clock::now();
+            device.SetPosition(12000 + seek * 10000);
+            device.Play();
+            EXPECT_TRUE(recorder.FirstSoundAfter(played, 2s))
+                << "round " << round << ", seek " << seek << ": silent while the position reads " << device.Position()
+                << " ms";
+            std::this_thread::sleep_for(100ms);
+        }
+        device.Close();
+    }
 }
 
 }  // namespace

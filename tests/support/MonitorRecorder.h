@@ -14,9 +14,9 @@
 #include <vector>
 
 // Records the sound server's output (the monitor of the default sink) in this process, so that what
-// a benchmark does and what is heard are read on one clock.
+// a test or a benchmark does and what is heard are read on one clock.
 
-namespace rorizu::bench {
+namespace rorizu::test {
 
 using Clock = std::chrono::steady_clock;
 
@@ -134,4 +134,4 @@ private:
     std::vector<Segment> segments_;
 };
 
-}  // namespace rorizu::bench
+}  // namespace rorizu::test
