@@ -72,7 +72,22 @@ GstMediaDevice::GstMediaDevice() = default;
 GstMediaDevice::~GstMediaDevice()
 {
     Close();
-    if (pipeline_) gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
+    if (pipeline_) {
+        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
+        gst_bus_set_sync_handler(pipeline_->bus.get(), nullptr, nullptr, nullptr);
+    }
+}
+
+void GstMediaDevice::SetNewsCallback(std::function<void()> callback)
+{
+    std::lock_guard lock(newsMutex_);
+    news_ = std::move(callback);
+}
+
+void GstMediaDevice::TellNews()
+{
+    std::lock_guard lock(newsMutex_);
+    if (news_) news_();
 }
 
 void GstMediaDevice::RequireOpen() const
@@ -89,6 +104,18 @@ void GstMediaDevice::EnsurePipeline()
         if (!playbin || !videoSink) FailOpen(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
         GstBusPtr bus(gst_element_get_bus(playbin.get()));
         pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(playbin), std::move(bus)});
+        // The end of a track is otherwise seen on the next tick, up to a tick late: the gap
+        // between two tracks would grow by that much. Errors wait for the tick: one raised while
+        // opening is the opener's to tell, and a broken playback is not in a hurry.
+        gst_bus_set_sync_handler(
+            pipeline_->bus.get(),
+            [](GstBus*, GstMessage* message, gpointer self) {
+                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+                    static_cast<GstMediaDevice*>(self)->TellNews();
+                }
+                return GST_BUS_PASS;
+            },
+            this, nullptr);
         // The display window is never shown: the decoded pictures are dropped in time with the
         // sound, unconverted. The caps still carry the natural size.
         g_object_set(videoSink.get(), "sync", TRUE, nullptr);

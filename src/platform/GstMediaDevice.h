@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/MediaDevice.h"
@@ -38,8 +40,11 @@ public:
     void SetDisplayRect(const DisplayRect& rect) override;
 
     std::string TakeLastError() override;
+    void SetNewsCallback(std::function<void()> callback) override;
 
 private:
+    // Runs on the thread that posts each bus message; passes every message on to the bus.
+    void TellNews();
     void RequireOpen() const;
     void EnsurePipeline();
     // Empty on success, else why no output could be had.
@@ -66,6 +71,8 @@ private:
 
     std::string fileName_;
     DisplayTarget* display_ = nullptr;
+    std::mutex newsMutex_;
+    std::function<void()> news_;
 
     // The playbin and its bus, kept out of this header so that its users need no GStreamer headers.
     struct Pipeline;

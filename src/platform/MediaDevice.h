@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/PlayerError.h"
@@ -81,6 +82,11 @@ public:
     // An error that stopped playback on its own (a file that breaks mid-way, a sound server that
     // went away), handed out once; empty when there is none. The device is then stopped.
     virtual std::string TakeLastError() = 0;
+
+    // Called, from any thread, when the medium has played to its end: the news is still read
+    // through Mode() and Position(), on the caller's thread; this only says that now is a good
+    // time to look. An empty function detaches; once this returns, the old one is not called.
+    virtual void SetNewsCallback(std::function<void()> callback) { (void)callback; }
 };
 
 }  // namespace rorizu

@@ -36,7 +36,12 @@ QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, in
 {
     auto* label = new QLabel(caption, parent);
     label->setFont(DesignFont(QStringLiteral("Tahoma"), pixelHeight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
+    // The colour through the palette, not a style sheet: a styled label costs several times as much
+    // to paint, and the time code is painted on every tick.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(QLatin1String(colour)));
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setToolTip(hint);
     label->move(left, top);
@@ -96,10 +101,15 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
     FormResize();
     qApp->installEventFilter(this);
     Timer1->Start();
+    // The end of a track is acted on at once, not on the next tick.
+    parts_.device.SetNewsCallback([this] {
+        QMetaObject::invokeMethod(this, [this] { Timer1Timer(); }, Qt::QueuedConnection);
+    });
 }
 
 TForm1::~TForm1()
 {
+    parts_.device.SetNewsCallback({});
     qApp->removeEventFilter(this);
 }
 
@@ -312,8 +322,12 @@ void TForm1::StartWindowDrag(QWidget* panel)
 
 void TForm1::Timer1Timer()
 {
-    if (!player_) return;
+    // An error box raised by a tick runs its own event loop, where an early tick asked for by the
+    // device could otherwise run inside the one that raised it.
+    if (!player_ || tickRunning_) return;
+    tickRunning_ = true;
     RunHandler([this] { rorizu::Timer1Timer(*player_); });
+    tickRunning_ = false;
     Timer1->SetBusy(TickIsBusy(*player_));
 }
 

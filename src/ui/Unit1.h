@@ -129,6 +129,7 @@ private:
 
     Parts parts_;
     std::optional<Player> player_;
+    bool tickRunning_ = false;
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -223,12 +224,40 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
     EXPECT_EQ(device.TakeLastError(), "");
 }
 
+// The end of a medium is told as it happens, so the tick can act without waiting for its next turn;
+// by then the device already reads as ended. Detached, nothing more is told.
+TEST(GstMediaDevice, TheEndIsToldAsItHappens)
+{
+    GstMediaDevice device;
+    std::atomic<int> told{0};
+    device.SetNewsCallback([&] { ++told; });
+    device.SetFileName(FixturesDir() + "/short1.wav");
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    ASSERT_TRUE(WaitUntil([&] { return told > 0; }, 10s)) << "no news of the end";
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    EXPECT_EQ(device.Position(), device.Length());
+    EXPECT_EQ(told, 1);
+
+    device.SetNewsCallback({});
+    device.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device.Mode() == MediaMode::Stopped; }, 10s));
+    EXPECT_EQ(told, 1);
+    device.Close();
+}
+
+
 // A stop, a seek and a Play, as a seek thumb's press and release make them: the sound must come back
 // from the new place. pulsesink's clock reads garbage after a flush made soon after its stream
 // started, and a sink slaved to it dropped every sample as late: the position ran on while the
 // output stayed silent (most rounds met it on their first seek).
 TEST(GstMediaDevice, PlayAfterASeekIsHeard)
 {
+    // A server of its own: another program's sound on a shared one would be heard as ours.
+    PrivatePulse pulse;
+    if (!pulse.started()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    ScopedEnv server("PULSE_SERVER", pulse.server());
+
     test::MonitorRecorder recorder;
     if (!recorder.error().empty()) GTEST_SKIP() << "the sound server's output cannot be recorded: " << recorder.error();
 
