@@ -1,5 +1,7 @@
 #include "app/PlayerApplication.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QIcon>
 
@@ -38,6 +40,17 @@ PlayerApplication::~PlayerApplication()
     Form3.reset();
     Form2.reset();
     Form1.reset();
+}
+
+void PrepareEnvironment()
+{
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The time code is repainted on every tick, a few hundred bytes each time. Through MIT-SHM each
+    // of those small updates costs a round trip to the X server and a wake-up for its completion
+    // event; sent in the request itself it costs half the CPU, and even a whole repaint of this
+    // small window is under half a megabyte.
+    if (!std::getenv("QT_XCB_NO_MITSHM")) setenv("QT_XCB_NO_MITSHM", "1", 1);
 }
 
 void ConfigureApplication()

@@ -44,6 +44,11 @@ public:
     std::unique_ptr<ui::TForm3> Form3;
 };
 
+// Sets what Qt reads before the application object is made: X11 on a desktop that offers both
+// (the player places its windows by screen coordinates, which a Wayland client may not do), and no
+// shared-memory images for the window's contents (see the definition). What the user set stands.
+void PrepareEnvironment();
+
 // Sets up the Qt application the way every program of the player needs it (title of the error
 // boxes, icon, fonts; the main window, not the last window, ends the loop).
 void ConfigureApplication();

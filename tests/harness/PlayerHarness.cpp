@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         }
     }
 
+    rorizu::PrepareEnvironment();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
