@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "platform/PulseVolumeMapping.h"
@@ -84,6 +85,11 @@ public:
     bool HasControl() const { return hasControl_.load(std::memory_order_relaxed); }
     std::uint32_t Volume() const { return volume_.load(std::memory_order_relaxed); }
 
+    void SetChangeCallback(std::function<void()> callback) {
+        std::lock_guard lock(changeMutex_);
+        changed_ = std::move(callback);
+    }
+
     void Write(std::uint32_t volume) {
         if (!mainloop_ || !HasControl()) return;
         pa_threaded_mainloop_lock(mainloop_.get());
@@ -122,10 +128,12 @@ private:
     }
 
     void LoseSink() {
+        const bool hadControl = HasControl();
         hasControl_.store(false, std::memory_order_relaxed);
         volume_.store(0, std::memory_order_relaxed);
         sinkIndex_ = PA_INVALID_INDEX;
         Settle();
+        if (hadControl) TellChange();
     }
 
     void Settle() {
@@ -135,6 +143,12 @@ private:
         }
         settledChanged_.notify_all();
     }
+
+    void TellChange() {
+        std::lock_guard lock(changeMutex_);
+        if (changed_) changed_();
+    }
+
 
     void FetchDefaultSink() {
         OperationPtr op(pa_context_get_server_info(context_.get(), &OnServerInfo, this));
@@ -199,9 +213,13 @@ private:
         self->sinkIndex_ = info->index;
         self->sinkMap_ = info->channel_map;
         // A reply sent before our last write would put an old level back for a moment.
+        const std::uint32_t before = self->Volume();
+        const bool hadControl = self->HasControl();
         if (self->pendingWrites_ == 0) self->volume_.store(WaveVolumeFromSink(info->volume, info->channel_map), std::memory_order_relaxed);
         self->hasControl_.store(true, std::memory_order_relaxed);
         self->Settle();
+        // Sink events come for every stream that starts or stops; only a new level is news.
+        if (!hadControl || self->Volume() != before) self->TellChange();
     }
 
     static void OnWriteDone(pa_context* c, int success, void* userdata) {
@@ -219,6 +237,9 @@ private:
     std::mutex settleMutex_;
     std::condition_variable settledChanged_;
     bool settled_ = false;
+
+    std::mutex changeMutex_;
+    std::function<void()> changed_;
 
     // Declared before what lives on it, so it is freed last.
     std::unique_ptr<pa_threaded_mainloop, MainloopFree> mainloop_;
@@ -241,6 +262,8 @@ PulseWaveVolume::~PulseWaveVolume() = default;
 bool PulseWaveVolume::HasVolumeControl() { return connection_->HasControl(); }
 
 std::uint32_t PulseWaveVolume::Read() { return connection_->HasControl() ? connection_->Volume() : 0; }
+
+void PulseWaveVolume::SetChangeCallback(std::function<void()> callback) { connection_->SetChangeCallback(std::move(callback)); }
 
 void PulseWaveVolume::Write(std::uint32_t volume) { connection_->Write(volume); }
 

@@ -33,6 +33,7 @@ public:
     std::uint32_t Read() override;
     // Sets both channels of the default sink without waiting for the server.
     void Write(std::uint32_t volume) override;
+    void SetChangeCallback(std::function<void()> callback) override;
 
 private:
     class Connection;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace rorizu {
 
@@ -13,6 +14,10 @@ public:
     // Must be cheap: the playback tick calls it on every tick.
     virtual std::uint32_t Read() = 0;
     virtual void Write(std::uint32_t volume) = 0;
+    // Called, from any thread, when what Read() gives may have changed from outside (another
+    // program, the server gone or back). An empty function detaches; once this returns, the old
+    // one is not called.
+    virtual void SetChangeCallback(std::function<void()> callback) { (void)callback; }
 };
 
 }  // namespace rorizu

@@ -31,7 +31,7 @@ void TickTimer::Apply()
 {
     const int pace = std::max(interval_, TickPacer::IntervalMs(busy_));
     if (timer_.interval() != pace) timer_.setInterval(pace);
-    // Ten ticks a second need no precision; screen-rate ticks should not drift into each other.
+    // A tick a second needs no precision; screen-rate ticks should not drift into each other.
     timer_.setTimerType(busy_ ? Qt::PreciseTimer : Qt::CoarseTimer);
 }
 

@@ -6,7 +6,7 @@
 namespace rorizu::ui {
 
 // Timer1. It asks for a tick every `Interval` ms, and gets one at the pace the platform allows
-// (see TickPacer): a screen refresh while something moves, ten a second while nothing does.
+// (see TickPacer): a screen refresh while something moves, once a second while nothing does.
 class TickTimer : public QObject {
 public:
     explicit TickTimer(QObject* parent);

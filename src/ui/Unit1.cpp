@@ -101,16 +101,28 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
     FormResize();
     qApp->installEventFilter(this);
     Timer1->Start();
-    // The end of a track is acted on at once, not on the next tick.
-    parts_.device.SetNewsCallback([this] {
-        QMetaObject::invokeMethod(this, [this] { Timer1Timer(); }, Qt::QueuedConnection);
-    });
+    // While nothing moves the tick runs seldom; what changes then is shown at once all the same.
+    parts_.device.SetNewsCallback([this] { RequestTick(); });
+    parts_.volume.SetChangeCallback([this] { RequestTick(); });
 }
 
 TForm1::~TForm1()
 {
     parts_.device.SetNewsCallback({});
+    parts_.volume.SetChangeCallback({});
     qApp->removeEventFilter(this);
+}
+
+void TForm1::RequestTick()
+{
+    if (tickRequested_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            tickRequested_ = false;
+            Timer1Timer();
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::BuildControls()
@@ -401,6 +413,20 @@ void TForm1::dropEvent(QDropEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // The user's input is what changes a player at rest: the tick after it shows the change.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+        RequestTick();
+        break;
+    default:
+        break;
+    }
     // Key preview: the main window sees each key before its focused control, once, and lets the
     // control have it afterwards.
     if (event->type() == QEvent::KeyPress) {

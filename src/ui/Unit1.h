@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <QLabel>
 #include <QMenu>
 #include <QWidget>
@@ -88,6 +89,8 @@ public:
     void FormKeyPress(const QString& text);
     void FormDropFiles(const std::vector<std::string>& paths);
     void Timer1Timer();
+    // Runs the tick soon, from any thread; requests made before it runs come to one tick.
+    void RequestTick();
     void BitBtn12Click();
     void BitBtn18Click();
     void BitBtn19Click();
@@ -130,6 +133,7 @@ private:
     Parts parts_;
     std::optional<Player> player_;
     bool tickRunning_ = false;
+    std::atomic<bool> tickRequested_{false};
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
 };

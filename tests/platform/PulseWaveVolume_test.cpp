@@ -221,13 +221,24 @@ TEST_F(OnExportedServer, OutsideChangeReachesRead) {
     const Case cases[] = {{0, 0}, {65536, 65536}, {32768, 32768}, {65536, 0}, {0, 65536}, {1000, 70000}, {98304, 98304}, {700, 699}};
     PulseWaveVolume volume(Options());
     ASSERT_TRUE(volume.HasVolumeControl());
+    // The change is also told, and by then Read() already gives it: a player at rest shows it at
+    // once instead of polling.
+    std::atomic<std::uint32_t> readWhenTold{0xFFFFFFFFu};
+    volume.SetChangeCallback([&] { readWhenTold = volume.Read(); });
     for (const auto& c : cases) {
         ASSERT_TRUE(pactl_->SetSinkVolume(c.rawLeft, c.rawRight));
         const std::uint32_t expected = Wave(LevelFromRaw(c.rawLeft), LevelFromRaw(c.rawRight));
         EXPECT_TRUE(WaitUntil([&] { return Near(volume.Read(), expected); }, 3s))
             << "server set to " << c.rawLeft << "/" << c.rawRight << ", read " << std::hex << volume.Read();
         EXPECT_EQ(ThumbPixel(volume.Read()), ThumbPixel(expected));
+        EXPECT_TRUE(WaitUntil([&] { return Near(readWhenTold, expected); }, 3s))
+            << "not told of " << c.rawLeft << "/" << c.rawRight << "; last told " << std::hex << readWhenTold;
     }
+    volume.SetChangeCallback({});
+    readWhenTold = 1;
+    ASSERT_TRUE(pactl_->SetSinkVolume(1234, 1234));
+    EXPECT_TRUE(WaitUntil([&] { return Near(volume.Read(), Wave(LevelFromRaw(1234), LevelFromRaw(1234))); }, 3s));
+    EXPECT_EQ(readWhenTold, 1u) << "told after the callback was detached";
 }
 
 TEST_F(OnExportedServer, TheSixtyOneThumbLevelsComeBackThroughTheServer) {

@@ -4,6 +4,7 @@
 
 #include "Driving.h"
 #include "TestFiles.h"
+#include "platform/TickPacer.h"
 
 namespace rorizu::test {
 namespace {
@@ -49,8 +50,10 @@ TEST_P(FileChangedWhilePlaying, AtMostOneErrorAndThePlaylistGoesOn)
     EXPECT_LE(w.errors.size(), 1) << Joined(w.errors);
     const int errorsAfterFirstRound = static_cast<int>(w.errors.size());
 
-    // Round again: the changed entry is met afresh by the advance, which gets past it either way.
-    EXPECT_TRUE(PumpUntil([&] { return w.app->playlist.ItemIndex() == 0; }, kBoundMs));
+    // Round again: the changed entry is met afresh by the advance, which gets past it either way (an
+    // entry that fails is passed at once, so it may be current for less than a look).
+    EXPECT_TRUE(PumpUntil([&] { return w.app->playlist.ItemIndex() == 0 || w.errors.size() > errorsAfterFirstRound; },
+                          kBoundMs));
     EXPECT_TRUE(PumpUntil([&] { return w.app->playlist.ItemIndex() == 1 && IsPlaying(w, next); }, kBoundMs));
     EXPECT_LE(w.errors.size(), errorsAfterFirstRound + 1) << Joined(w.errors);
     EXPECT_EQ(w.app->playlist.Paths(), (std::vector<std::string>{playing, next}));
@@ -94,8 +97,8 @@ TEST(FileChanged, APlaylistOfOnlyVanishedEntriesIsTriedOnceRoundThenLeftAlone)
     // The playing one ends from its open handle; the three entries then fail one after another.
     ASSERT_TRUE(PumpUntil([&] { return w.errors.size() >= 3; }, kBoundMs)) << Joined(w.errors);
     TickCounter counter(w);
-    Pump(1500);
-    EXPECT_GT(counter.ticks(), 5);
+    Pump(2 * TickPacer::kIdleIntervalMs + 500);
+    EXPECT_GE(counter.ticks(), 2) << "the tick still runs, at the pace of a player at rest";
     EXPECT_EQ(w.errors.size(), 3) << "once round, then quiet: " << Joined(w.errors);
     EXPECT_FALSE(Device(w).IsOpen());
 

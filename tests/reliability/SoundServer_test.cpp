@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Driving.h"
+#include "platform/TickPacer.h"
 #include "PrivatePulse.h"
 #include "TestFiles.h"
 #include "playback/Sliders.h"
@@ -52,8 +53,8 @@ TEST(SoundServer, KilledWhilePlayingGivesOneErrorAndPlaysAgainOnceBack)
     EXPECT_NE(w.errors[0], QStringLiteral("Unknown error code."));
 
     // Ticks go on, the volume reads 0 with nobody to ask, and the break is not told again.
-    Pump(1500);
-    EXPECT_GT(counter.ticks(), ticksAtError + 5) << "the tick still runs";
+    Pump(2 * TickPacer::kIdleIntervalMs + 500);
+    EXPECT_GE(counter.ticks(), ticksAtError + 2) << "the tick still runs, at the pace of a player at rest";
     EXPECT_EQ(w.errors.size(), 1) << Joined(w.errors);
     EXPECT_EQ(VolumeThumb(w), kThumbAtSilence);
     EXPECT_NE(Device(w).Mode(), MediaMode::Playing);

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "WindowDriving.h"
+#include "platform/TickPacer.h"
+
+namespace rorizu {
+namespace {
+
+using test::WindowFixture;
+
+// A player at rest ticks once a second, yet what a click changes is shown in the same turn of
+// the event loop, not up to a second later.
+TEST(RestingTick, AClickAtRestIsShownAtOnce)
+{
+    WindowFixture w;
+    auto& f1 = w.form1();
+    test::ShowActive(f1);
+    test::OpenThroughDialog(w, "/m/a.wav");
+    w.device->Advance(1500);
+    QTest::mouseClick(f1.BitBtn2, Qt::LeftButton);  // Stop
+    ASSERT_TRUE(test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kIdleIntervalMs; }));
+    const QString atRest = f1.Label2->text();
+    ASSERT_EQ(atRest.toStdString(), "00:00:00:00");
+
+    QTest::mouseClick(f1.BitBtn1, Qt::LeftButton);  // Play
+    QApplication::processEvents();
+    EXPECT_EQ(f1.Label2->text().toStdString(), "00:00:00:0-1") << "the tick after the click has not run";
+    EXPECT_EQ(f1.Timer1->EffectiveInterval(), TickPacer::kBusyIntervalMs);
+}
+
+}  // namespace
+}  // namespace rorizu
