@@ -27,6 +27,17 @@ constexpr guint kPlayFlagVideo = 1u << 0;
 constexpr guint kPlayFlagAudio = 1u << 1;
 constexpr guint kPlayFlagNativeVideo = 1u << 6;
 
+// MP3 decoders all share one rank, and the tie goes to libav's by name. libav's plugin brings some
+// 30 MiB of libraries into the process (video codecs, filters, speech synthesis, TLS) and costs
+// twice the CPU; mpg123 decodes MP3 alone. libav still decodes WMA and WMV, which only it can.
+void PreferMpg123ForMp3()
+{
+    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
+    if (!feature) return;
+    gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY);
+    gst_object_unref(feature);
+}
+
 void InitGstreamer()
 {
     static std::once_flag once;
@@ -36,7 +47,9 @@ void InitGstreamer()
         if (!gst_init_check(nullptr, nullptr, &raw)) {
             GErrorPtr error(raw);
             failure = error && error->message && *error->message ? error->message : kUnknownError;
+            return;
         }
+        PreferMpg123ForMp3();
     });
     if (!failure.empty()) throw EMCIDeviceError(failure);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -222,6 +223,29 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     EXPECT_NE(device.TakeLastError(), "");
     EXPECT_EQ(device.TakeLastError(), "");
+}
+
+bool LibavLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libavcodec") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// MP3 is decoded without libav, whose plugin brings some 30 MiB of libraries into the player.
+TEST(GstMediaDevice, Mp3IsDecodedWithoutLibav)
+{
+    if (LibavLoaded()) GTEST_SKIP() << "an earlier test of this process has loaded libav already";
+    GstMediaDevice device;
+    device.SetFileName(FixturesDir() + "/cbr.mp3");
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device.Position() > 100; }, 10s));
+    EXPECT_FALSE(LibavLoaded());
+    device.Close();
 }
 
 // The end of a medium is told as it happens, so the tick can act without waiting for its next turn;
