@@ -68,6 +68,22 @@ std::string GstErrorText(GQuark domain, gint code)
     return text && *text ? text.get() : kUnknownError;
 }
 
+// The text of an error met while playing; one from the sound output says so.
+std::string PlaybackErrorText(GstMessage* message, GstElement* playbin)
+{
+    // The sink's own words name a library call ("pa_stream_writable_size() failed: Connection
+    // terminated"); said first what broke, they are clear enough to keep.
+    std::string text = ErrorText(message);
+    GstElement* rawSink = nullptr;
+    g_object_get(playbin, "audio-sink", &rawSink, nullptr);
+    GstElementPtr sink(rawSink);
+    if (sink && (GST_MESSAGE_SRC(message) == GST_OBJECT(sink.get()) ||
+                 gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(sink.get())))) {
+        text = "The sound output stopped: " + text;
+    }
+    return text;
+}
+
 std::int32_t ToMilliseconds(std::int64_t ns)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(ns / GST_MSECOND, 0, INT32_MAX));
@@ -316,7 +332,7 @@ void GstMediaDevice::DrainBus()
     while (GstMessagePtr message{
                gst_bus_pop_filtered(pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))}) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-            if (!broken_) BreakPlayback(ErrorText(message.get()));
+            if (!broken_) BreakPlayback(PlaybackErrorText(message.get(), pipeline_->playbin.get()));
         } else if (mode_ == MediaMode::Playing && !broken_) {
             // Stopped at the end: the position reads exactly the length, as the tick compares them.
             mode_ = MediaMode::Stopped;

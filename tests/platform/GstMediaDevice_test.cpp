@@ -207,7 +207,8 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
     const std::int32_t position = device.Position();
     EXPECT_GE(position, 200);
     EXPECT_LE(position, device.Length());
-    EXPECT_NE(device.TakeLastError(), "");
+    const std::string broke = device.TakeLastError();
+    EXPECT_EQ(broke.rfind("The sound output stopped: ", 0), 0u) << "says what broke: " << broke;
 
     // Handed out once, and the torn-down pipeline posts no more.
     for (int i = 0; i < 20; ++i) {

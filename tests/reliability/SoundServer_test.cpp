@@ -50,7 +50,7 @@ TEST(SoundServer, KilledWhilePlayingGivesOneErrorAndPlaysAgainOnceBack)
     const int ticksAtError = counter.ticks();
     std::cout << "    error box: " << w.errors[0].toStdString() << "\n";
     EXPECT_FALSE(w.errors[0].trimmed().isEmpty());
-    EXPECT_NE(w.errors[0], QStringLiteral("Unknown error code."));
+    EXPECT_TRUE(w.errors[0].startsWith(QStringLiteral("The sound output stopped: "))) << Joined(w.errors);
 
     // Ticks go on, the volume reads 0 with nobody to ask, and the break is not told again.
     Pump(2 * TickPacer::kIdleIntervalMs + 500);
