@@ -21,6 +21,7 @@
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Regions.h"
+#include "ui/TimeCodeLabel.h"
 #include "ui/Unit2.h"
 #include "ui/unit3.h"
 
@@ -31,10 +32,11 @@ namespace {
 constexpr int kClientWidth = 269;
 constexpr int kClientHeight = 392;
 
+template <typename Label = QLabel>
 QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int pixelHeight, const char* colour,
                   const QString& hint)
 {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new Label(caption, parent);
     label->setFont(DesignFont(QStringLiteral("Tahoma"), pixelHeight));
     // The colour through the palette, not a style sheet: a styled label costs several times as much
     // to paint, and the time code is painted on every tick.
@@ -153,8 +155,8 @@ void TForm1::BuildControls()
     Image4 = new PictureBox(Panel3);
     Image4->setGeometry(12, 2, 4, 15);
     Image4->SetPicture(thumb);
-    Label2 = MakeLabel(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
-    Label3 = MakeLabel(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080", QStringLiteral("Current length"));
+    Label2 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
+    Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080", QStringLiteral("Current length"));
     Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
 
     BitBtn12 = MakeButton(Panel3, "BitBtn12", 225, 308, 45, 43, "btn_open", QStringLiteral("Открыть файл"));
