@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "FakeViews.h"
 #include "MonitorRecorder.h"
 #include "platform/GstMediaDevice.h"
@@ -24,11 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using rorizu::test::Clock;
 
-std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
+using rorizu::bench::Fixture;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -72,15 +69,9 @@ void BM_Advance(benchmark::State& state)
         state.SkipWithError(recorder.error().c_str());
         return;
     }
-    rorizu::PlayerState playerState;
-    playerState.ZoomPercent = 100;
-    TimedDevice device;
-    rorizu::PositionStore store;
-    rorizu::Playlist playlist;
-    rorizu::PulseWaveVolume volume;
-    rorizu::test::FakeMainWindow window;
-    rorizu::test::FakeDisplayWindow display;
-    rorizu::Player player{playerState, device, store, playlist, volume, window, display, nullptr};
+    rorizu::bench::RealDevicePlayer<TimedDevice> rig;
+    auto& device = rig.device;
+    auto& player = rig.player;
     try {
         rorizu::DropFilesCommand(player, {Fixture("gap1.wav"), Fixture("gap2.wav")});
     } catch (const rorizu::EMCIDeviceError& e) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "platform/GstMediaDevice.h"
 
 // What the tick and the loads pay for the GStreamer device: an open of each format on a reused
@@ -14,11 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
+using rorizu::bench::Fixture;
 
 rorizu::GstMediaDevice& Device()
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "FakeMediaDevice.h"
 #include "FakeViews.h"
 #include "app/PlayerApplication.h"
@@ -95,13 +96,7 @@ BENCHMARK(BM_Save)->Name("Playlist100k/save")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = rorizu::bench::RunWithQtApplication(argc, argv);
     std::filesystem::remove_all(WorkDir());
-    return 0;
+    return status;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "FakeViews.h"
 #include "MonitorRecorder.h"
 #include "platform/GstMediaDevice.h"
@@ -24,11 +25,7 @@ using namespace std::chrono_literals;
 using rorizu::test::Clock;
 using rorizu::test::MonitorRecorder;
 
-std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
+using rorizu::bench::Fixture;
 
 void BM_SeekRelease(benchmark::State& state)
 {
@@ -37,15 +34,8 @@ void BM_SeekRelease(benchmark::State& state)
         state.SkipWithError(recorder.error().c_str());
         return;
     }
-    rorizu::PlayerState playerState;
-    playerState.ZoomPercent = 100;
-    rorizu::GstMediaDevice device;
-    rorizu::PositionStore store;
-    rorizu::Playlist playlist;
-    rorizu::PulseWaveVolume volume;
-    rorizu::test::FakeMainWindow window;
-    rorizu::test::FakeDisplayWindow display;
-    rorizu::Player player{playerState, device, store, playlist, volume, window, display, nullptr};
+    rorizu::bench::RealDevicePlayer<> rig;
+    auto& [playerState, device, store, playlist, volume, window, display, player] = rig;
     try {
         rorizu::OpenFileCommand(player, Fixture("sixty.mp3"));
     } catch (const rorizu::EMCIDeviceError& e) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "PlayerFixture.h"
 #include "app/PlayerApplication.h"
 #include "platform/GstMediaDevice.h"
@@ -27,11 +28,7 @@ constexpr std::int32_t kTickMs = 16;
 // Long enough that no run reaches the end of the track.
 constexpr std::int32_t kLongTrackMs = 2'000'000'000;
 
-std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
+using rorizu::bench::Fixture;
 
 void BM_TickFakeDevice(benchmark::State& state)
 {
@@ -71,15 +68,9 @@ void BM_TickRealWindow(benchmark::State& state)
 
 void BM_TickGstDevice(benchmark::State& state)
 {
-    rorizu::PlayerState playerState;
-    playerState.ZoomPercent = 100;
-    rorizu::GstMediaDevice device;
-    rorizu::PositionStore store;
-    rorizu::Playlist playlist;
-    rorizu::PulseWaveVolume volume;
-    rorizu::test::FakeMainWindow window;
-    rorizu::test::FakeDisplayWindow display;
-    rorizu::Player player{playerState, device, store, playlist, volume, window, display, nullptr};
+    rorizu::bench::RealDevicePlayer<> rig;
+    auto& device = rig.device;
+    auto& player = rig.player;
     try {
         rorizu::OpenFileCommand(player, Fixture("sixty.mp3"));
     } catch (const rorizu::EMCIDeviceError& e) {
@@ -99,14 +90,4 @@ BENCHMARK(BM_TickGstDevice)->Name("Tick/gst-device-mp3")->Unit(benchmark::kMicro
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return rorizu::bench::RunWithQtApplication(argc, argv); }
