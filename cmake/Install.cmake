@@ -1,5 +1,6 @@
 # Install rules and the Debian package: the executable, the desktop entry, the AppStream metadata
-# and the hicolor icons, under one application id.
+# and the hicolor icons, under one application id; the manual page, the licence and the Debian
+# copyright and changelog.
 include(GNUInstallDirs)
 
 install(TARGETS rorizu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -12,15 +13,49 @@ foreach(size 16 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# Compressed as Debian wants them: gzip -9, without the name and time stamp, so that two builds of
+# the same source give the same bytes.
+set(RORIZU_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/rorizu-player)
+set(RORIZU_GZ_DIR ${PROJECT_BINARY_DIR}/dist-gz)
+file(MAKE_DIRECTORY ${RORIZU_GZ_DIR})
+foreach(pair "rorizu.1:rorizu.1.gz" "debian/changelog:changelog.Debian.gz")
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  add_custom_command(OUTPUT ${RORIZU_GZ_DIR}/${target}
+                     COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/dist/${source} > ${RORIZU_GZ_DIR}/${target}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/dist/${source} VERBATIM)
+  list(APPEND RORIZU_GZ_FILES ${RORIZU_GZ_DIR}/${target})
+endforeach()
+add_custom_target(rorizu_docs ALL DEPENDS ${RORIZU_GZ_FILES})
+install(FILES ${RORIZU_GZ_DIR}/rorizu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${RORIZU_GZ_DIR}/changelog.Debian.gz ${PROJECT_SOURCE_DIR}/dist/debian/copyright
+        DESTINATION ${RORIZU_DOC_DIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rorizu-player)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Rorizu Player developers <dev@rorizu.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small skinned media player with a playlist")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small skinned media player with a playlist")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "small skinned media player with a playlist
+Rorizu Player is one small rounded window with round transport buttons, a
+seek bar, a volume slider, time codes and a playlist that plays its entries
+one after another, wrapping from the last to the first. It plays MP3, MIDI,
+WAV, WMA and WMV files (the sound of videos), takes files and folders dropped
+from the file manager or given on the command line, reads its own playlists
+and M3U playlists, and answers the desktop's media keys and media controls
+(MPRIS 2). Its interface is in Russian.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What GStreamer loads at run time is not seen by the library scan: name it.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# What GStreamer loads at run time is not seen by the library scan: name it. The soundfont for MIDI:
+# the small one Debian ships, or any General MIDI soundfont.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | fluid-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins")
+# A sound server is what the volume slider sets; without one the player plays through ALSA.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 include(CPack)

@@ -49,6 +49,10 @@ make vbr.mp3 eval 'gst concat name=c ! audioconvert ! lamemp3enc target=quality 
 # The same stream with a Xing header in front.
 make vbr-xing.mp3 eval 'gst filesrc location=vbr.mp3 ! mpegaudioparse ! xingmux ! filesink location="$out"'
 
+# The same stream with ID3v2 tags: what the desktop's media controls show for it.
+make tagged.mp3 eval 'ffmpeg -nostdin -loglevel error -i cbr.mp3 -c copy -id3v2_version 3 -metadata "title=Тон ля 440" \
+  -metadata "artist=Rorizu Tests" -metadata "album=Fixtures" -f mp3 "$out"'
+
 make tone.wma eval 'gst $(tone 440 30) ! audioconvert ! avenc_wmav2 ! asfmux ! filesink location="$out"'
 # asfmux drops the video payloads of an audio+video file on playback, so ffmpeg writes the video.
 make video.wmv eval 'ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=5 \

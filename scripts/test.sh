@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# makes the test media, starts a private sound server with a null sink, and runs every test: the
-# rules on fakes, the platform on real GStreamer pipelines and the real server, the windows on Qt's
-# offscreen platform, and a bounded fuzz run of the playlist loader.
+# makes the test media, starts a private session bus and a private sound server with a null sink,
+# and runs every test: the rules on fakes, the platform on real GStreamer pipelines and the real
+# server, the windows on Qt's offscreen platform, the real player as a process of the desktop
+# session (its command line, one player per session, the media controls), and a bounded fuzz run
+# of the playlist loader.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RORIZU_TEST_BUILD:-$root/build-test}
@@ -16,8 +18,15 @@ cmake --build "$build" -j"$(nproc)"
 "$root/scripts/make-fixtures.sh" "$build/fixtures"
 
 pulse_dir="$build/pulse"
-cleanup() { "$root/scripts/pulse-down.sh" "$pulse_dir"; }
+dbus_dir="$build/dbus"
+cleanup() {
+  "$root/scripts/pulse-down.sh" "$pulse_dir"
+  "$root/scripts/dbus-down.sh" "$dbus_dir"
+}
 trap cleanup EXIT
+# A private session bus: the one-player-per-session and media-control tests talk over it, and
+# nothing reaches a desktop session that may be running.
+eval "$("$root/scripts/dbus-up.sh" "$dbus_dir")"
 eval "$("$root/scripts/pulse-up.sh" "$pulse_dir")"
 
 export QT_QPA_PLATFORM=offscreen

@@ -32,6 +32,10 @@ struct PlayerState {
     // playlist of nothing but broken entries is tried once round and then left alone.
     std::int32_t AdvanceOpenFailed = 0;
     std::int32_t AdvanceFailuresInARow = 0;
+
+    // Ours: how many loads there have been, so that the desktop's media controls can tell a new
+    // load of the same file from the track going on.
+    std::int32_t LoadCount = 0;
 };
 
 }  // namespace rorizu

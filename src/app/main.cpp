@@ -1,16 +1,70 @@
+#include <unistd.h>
+
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
+#include "app/CommandLine.h"
+#include "app/Mpris.h"
 #include "app/PlayerApplication.h"
+#include "app/SessionInstance.h"
+#include "ui/Unit1.h"
 
-int main(int, char** argv)
+namespace {
+
+std::string CurrentFolder()
+{
+    // Bytes, as the kernel has them: a folder's name need not be valid in any encoding.
+    std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    return folder ? std::string(folder.get()) : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
 {
     rorizu::PrepareEnvironment();
-    // The player takes no command line: Qt sees the program's name only.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
+    // Qt takes its own options (-platform, -display, -style, ...) out of argv; the rest are ours,
+    // as the bytes the shell passed.
+    QApplication app(argc, argv);
     rorizu::ConfigureApplication();
 
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const rorizu::CommandLine line = rorizu::ReadCommandLine(arguments, CurrentFolder());
+    for (const std::string& complaint : line.complaints) std::fprintf(stderr, "rorizu: %s\n", complaint.c_str());
+    switch (line.action) {
+    case rorizu::CommandLine::Action::Help:
+        std::fputs(rorizu::UsageText().c_str(), stdout);
+        return 0;
+    case rorizu::CommandLine::Action::Version:
+        std::printf("Rorizu Player %s\n", RORIZU_VERSION);
+        return 0;
+    case rorizu::CommandLine::Action::Error:
+        std::fputs("Try 'rorizu --help'.\n", stderr);
+        return 2;
+    case rorizu::CommandLine::Action::Play:
+        break;
+    }
+
+    rorizu::SessionInstance session;
+    const auto role = session.Claim(line.files);
+    if (role == rorizu::SessionInstance::Role::HandedOver) return 0;
+
     rorizu::PlayerApplication player(rorizu::MakeLinuxPlatform());
-    return rorizu::RunPlayer(player);
+    std::unique_ptr<rorizu::MprisService> mpris;
+    if (role == rorizu::SessionInstance::Role::First) {
+        session.OnOpen = [&player](std::vector<std::string> files) { player.Form1->OpenFiles(files); };
+        session.OnActivate = [&player] { player.Form1->BringToFront(); };
+        mpris = std::make_unique<rorizu::MprisService>(player);
+        if (!mpris->Publish()) mpris.reset();
+    }
+    if (!line.files.empty()) {
+        // Once the windows are up, as a drop of the same files would come.
+        QTimer::singleShot(0, player.Form1.get(), [&player, files = line.files] { player.Form1->OpenFiles(files); });
+    }
+    const int status = rorizu::RunPlayer(player);
+    mpris.reset();
+    return status;
 }

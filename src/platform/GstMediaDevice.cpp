@@ -1,5 +1,6 @@
 #include "platform/GstMediaDevice.h"
 
+#include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 #include <sys/stat.h>
 
@@ -7,8 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
+#include "platform/AppIdentity.h"
 #include "platform/GstHandles.h"
 #include "platform/Mp3Duration.h"
 
@@ -49,6 +52,7 @@ void InitGstreamer()
             failure = error && error->message && *error->message ? error->message : kUnknownError;
             return;
         }
+        gst_pb_utils_init();
         PreferMpg123ForMp3();
     });
     if (!failure.empty()) throw EMCIDeviceError(failure);
@@ -80,6 +84,45 @@ std::string PlaybackErrorText(GstMessage* message, GstElement* playbin)
     if (sink && (GST_MESSAGE_SRC(message) == GST_OBJECT(sink.get()) ||
                  gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(sink.get())))) {
         text = "The sound output stopped: " + text;
+    }
+    return text;
+}
+
+// The Debian package that brings what decodes a media type of the five formats the player opens.
+const char* DebianPackageFor(std::string_view caps)
+{
+    static constexpr std::pair<std::string_view, const char*> kPackages[] = {
+        {"audio/mpeg", "gstreamer1.0-plugins-good"},       // mpegaudioparse, mpg123audiodec
+        {"audio/x-wav", "gstreamer1.0-plugins-good"},      // wavparse
+        {"audio/midi", "gstreamer1.0-plugins-bad"},        // midiparse
+        {"audio/x-midi-event", "gstreamer1.0-plugins-bad"},  // fluiddec
+        {"video/x-ms-asf", "gstreamer1.0-plugins-ugly"},   // asfdemux (WMA, WMV)
+        {"audio/x-wma", "gstreamer1.0-libav"},             // avdec_wmav1, avdec_wmav2
+        {"video/x-wmv", "gstreamer1.0-libav"},             // avdec_wmv1, avdec_wmv2, avdec_wmv3
+    };
+    for (const auto& [type, package] : kPackages) {
+        if (caps.starts_with(type) && (caps.size() == type.size() || caps[type.size()] == ',')) return package;
+    }
+    return nullptr;
+}
+
+// What a missing-plugin message asks for, and where Debian has it: "WMA Version 2 decoder (in the
+// Debian package gstreamer1.0-libav)". Empty for any other message.
+std::string MissingPluginText(GstMessage* message)
+{
+    if (!gst_is_missing_plugin_message(message)) return {};
+    GCharPtr description(gst_missing_plugin_message_get_description(message));
+    std::string text = description && *description ? description.get() : "an unknown plug-in";
+    // The installer detail ends with what is missing: "decoder-audio/x-wma, wmaversion=(int)2".
+    GCharPtr detail(gst_missing_plugin_message_get_installer_detail(message));
+    if (detail) {
+        const std::string_view d = detail.get();
+        const std::size_t bar = d.rfind('|');
+        std::string_view what = bar == std::string_view::npos ? d : d.substr(bar + 1);
+        for (std::string_view kind : {"decoder-", "encoder-"}) {
+            if (what.starts_with(kind)) what.remove_prefix(kind.size());
+        }
+        if (const char* package = DebianPackageFor(what)) text += std::string(" (in the Debian package ") + package + ")";
     }
     return text;
 }
@@ -166,7 +209,16 @@ std::string GstMediaDevice::ChooseAudioSink()
         GstElementPtr sink = AdoptElement(gst_element_factory_make(factory, nullptr));
         if (!sink) continue;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "client-name")) {
-            g_object_set(sink.get(), "client-name", "Rorizu Player", nullptr);
+            g_object_set(sink.get(), "client-name", AppIdentity::kName, nullptr);
+        }
+        // The sound server's policy and its mixers see a music player, named as the desktop names it.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "stream-properties")) {
+            GstStructure* props = gst_structure_new("props", "media.role", G_TYPE_STRING, "music", "application.id",
+                                                    G_TYPE_STRING, AppIdentity::kId, "application.name", G_TYPE_STRING,
+                                                    AppIdentity::kName, "application.icon_name", G_TYPE_STRING,
+                                                    AppIdentity::kIconName, nullptr);
+            g_object_set(sink.get(), "stream-properties", props, nullptr);
+            gst_structure_free(props);
         }
         // READY connects to the server or opens the device: an output that cannot do that now
         // would only fail the preroll.
@@ -227,6 +279,7 @@ void GstMediaDevice::Open()
 
     ReadDuration();
     ReadNaturalSize();
+    ReadTags();
     placed_ = natural_;
     open_ = true;
     mode_ = MediaMode::Stopped;
@@ -238,11 +291,26 @@ void GstMediaDevice::Open()
 std::string GstMediaDevice::Preroll()
 {
     resumeNeedsFlush_ = false;
+    // A decoder or demuxer that is not installed is asked for before the error that follows; the
+    // error alone says only that "a plug-in" is missing.
+    std::string missing;
+    const auto withMissing = [&missing](std::string error) {
+        return missing.empty() ? error : error + " Missing: " + missing;
+    };
+    const auto note = [&missing](GstMessage* message) {
+        if (std::string text = MissingPluginText(message); !text.empty() && missing.find(text) == std::string::npos)
+            missing += missing.empty() ? text : "; " + text;
+    };
     const GstStateChangeReturn change = gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element that failed has posted its reason already.
-        GstMessagePtr message(gst_bus_timed_pop_filtered(pipeline_->bus.get(), 100 * GST_MSECOND, GST_MESSAGE_ERROR));
-        return message ? ErrorText(message.get()) : kUnknownError;
+        for (;;) {
+            GstMessagePtr message(gst_bus_timed_pop_filtered(pipeline_->bus.get(), 100 * GST_MSECOND,
+                                                             GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
+            if (!message) return withMissing(kUnknownError);
+            if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return withMissing(ErrorText(message.get()));
+            note(message.get());
+        }
     }
     if (change != GST_STATE_CHANGE_ASYNC) return {};
 
@@ -250,10 +318,15 @@ std::string GstMediaDevice::Preroll()
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return kUnknownError;
-        GstMessagePtr message(gst_bus_timed_pop_filtered(pipeline_->bus.get(), static_cast<GstClockTime>(left.count()),
-                                                         GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR)));
-        if (!message) return kUnknownError;
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return ErrorText(message.get());
+        GstMessagePtr message(gst_bus_timed_pop_filtered(
+            pipeline_->bus.get(), static_cast<GstClockTime>(left.count()),
+            GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
+        if (!message) return withMissing(kUnknownError);
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return withMissing(ErrorText(message.get()));
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ELEMENT) {
+            note(message.get());
+            continue;
+        }
         if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get())) return {};
     }
 }
@@ -302,6 +375,25 @@ void GstMediaDevice::ReadNaturalSize()
     natural_ = {0, 0, static_cast<std::int32_t>(std::lround(width)), info.height};
 }
 
+void GstMediaDevice::ReadTags()
+{
+    tags_ = {};
+    // What reached the first audio stream by the preroll, the container's tags among them; a video
+    // without sound says it on its picture's stream.
+    GstTagList* raw = nullptr;
+    g_signal_emit_by_name(pipeline_->playbin.get(), "get-audio-tags", 0, &raw);
+    if (!raw) g_signal_emit_by_name(pipeline_->playbin.get(), "get-video-tags", 0, &raw);
+    if (!raw) return;
+    std::unique_ptr<GstTagList, decltype(&gst_tag_list_unref)> tags(raw, &gst_tag_list_unref);
+    const auto text = [&tags](const char* tag) {
+        gchar* value = nullptr;
+        if (!gst_tag_list_get_string(tags.get(), tag, &value)) return std::string();
+        GCharPtr owned(value);
+        return std::string(owned.get());
+    };
+    tags_ = {text(GST_TAG_TITLE), text(GST_TAG_ARTIST), text(GST_TAG_ALBUM)};
+}
+
 void GstMediaDevice::Close()
 {
     if (!open_) return;
@@ -316,6 +408,7 @@ void GstMediaDevice::Close()
     broken_ = false;
     natural_ = {};
     placed_ = {};
+    tags_ = {};
 }
 
 void GstMediaDevice::DropBusMessages()

@@ -40,6 +40,7 @@ public:
     void SetDisplayRect(const DisplayRect& rect) override;
 
     std::string TakeLastError() override;
+    TrackTags Tags() const override { return tags_; }
     void SetNewsCallback(std::function<void()> callback) override;
 
 private:
@@ -55,6 +56,7 @@ private:
     std::string Preroll();
     void ReadDuration();
     void ReadNaturalSize();
+    void ReadTags();
 
     // Handles what the pipeline has posted since the last look: end of stream and errors.
     void DrainBus();
@@ -91,6 +93,7 @@ private:
 
     DisplayRect natural_;
     DisplayRect placed_;
+    TrackTags tags_;
 };
 
 }  // namespace rorizu

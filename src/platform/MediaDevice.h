@@ -27,6 +27,13 @@ struct DisplayRect {
     friend bool operator==(const DisplayRect&, const DisplayRect&) = default;
 };
 
+// What a medium's tags say about it; empty where they say nothing.
+struct TrackTags {
+    std::string title;
+    std::string artist;
+    std::string album;
+};
+
 // A window a device may draw a picture into.
 class DisplayTarget {
 public:
@@ -82,6 +89,9 @@ public:
     // An error that stopped playback on its own (a file that breaks mid-way, a sound server that
     // went away), handed out once; empty when there is none. The device is then stopped.
     virtual std::string TakeLastError() = 0;
+
+    // The open medium's tags, read when Open completed; empty with no device open.
+    virtual TrackTags Tags() const { return {}; }
 
     // Called, from any thread, when the medium has played to its end: the news is still read
     // through Mode() and Position(), on the caller's thread; this only says that now is a good

@@ -2,6 +2,7 @@
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
+#include <pulse/proplist.h>
 #include <pulse/rtclock.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
@@ -10,8 +11,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
+#include "platform/AppIdentity.h"
 #include "platform/PulseVolumeMapping.h"
 
 namespace rorizu {
@@ -109,7 +112,14 @@ private:
     using TimerPtr = std::unique_ptr<pa_time_event, TimeEventFree>;
 
     void Connect() {
-        context_.reset(pa_context_new(pa_threaded_mainloop_get_api(mainloop_.get()), "Rorizu Player"));
+        // Named as the player's stream names itself, so the server's tools see one application.
+        std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> props(pa_proplist_new(), &pa_proplist_free);
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, AppIdentity::kName);
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, AppIdentity::kId);
+        pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, AppIdentity::kIconName);
+        pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "music");
+        context_.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_.get()), AppIdentity::kName,
+                                                    props.get()));
         if (!context_) return Settle();  // out of memory: give up, without control
         pa_context_set_state_callback(context_.get(), &OnState, this);
         pa_context_set_subscribe_callback(context_.get(), &OnEvent, this);

@@ -7,9 +7,6 @@
 
 namespace rorizu {
 
-namespace {
-
-// Makes the next entry current (the first after the last, or with none current) and plays it.
 void AdvanceToNextEntry(Player& p)
 {
     const int n = p.playlist.Count();
@@ -29,6 +26,8 @@ void AdvanceToNextEntry(Player& p)
     p.store.SetMax(p.device.Length());
     p.device.Play();
 }
+
+namespace {
 
 // Seeks a held scan one step; from rest the device is left at rest further on.
 void ScanStep(Player& p, std::int32_t firstStep, std::int32_t secondStep, bool& scanFromRest)

@@ -8,6 +8,11 @@ namespace rorizu {
 // follows playback into the position store, and carries out held scans.
 void Timer1Timer(Player& p);
 
+// The tick's advance: makes the next entry current (the first after the last, or with none
+// current), loads it and plays it from its start. An entry that cannot be opened is told, and the
+// next tick moves on past it.
+void AdvanceToNextEntry(Player& p);
+
 // Whether the tick has anything to follow quickly: a playing track, a held scan button or thumb.
 bool TickIsBusy(Player& p);
 

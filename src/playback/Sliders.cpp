@@ -77,6 +77,14 @@ void SeekTrackClick(Player& p)
     if (p.state.ResumeAfterSeek) p.device.Play();
 }
 
+void SeekToPosition(Player& p, std::int32_t ms)
+{
+    if (!p.TrackLoaded()) return;
+    SeekThumbDown(p);
+    p.store.SetPosition(ms);
+    SeekThumbUp(p);
+}
+
 std::uint32_t GetWaveVolume(WaveVolume& volume)
 {
     if (!volume.HasVolumeControl()) return 0;

@@ -24,6 +24,7 @@ void LoadTrack(Player& p, const std::string& path)
     // A load is a fresh start for the advance over broken entries (it counts its own failures).
     p.state.AdvanceOpenFailed = 0;
     p.state.AdvanceFailuresInARow = 0;
+    ++p.state.LoadCount;
     p.state.BaseZoomPercent = 100;
     p.state.ZoomPercent = p.state.BaseZoomPercent;
     p.device.Close();

@@ -1,5 +1,8 @@
 #include "playback/Transport.h"
 
+#include "playback/PlaybackTick.h"
+#include "playback/TrackLoading.h"
+
 namespace rorizu {
 
 void PlayCommand(Player& p)
@@ -74,6 +77,25 @@ void KeyToggle(Player& p, char32_t character)
         p.state.UserPaused = 0;
         p.device.Play();
     }
+}
+
+void NextEntryCommand(Player& p)
+{
+    if (p.playlist.Count() <= 1) return;
+    AdvanceToNextEntry(p);
+}
+
+void PreviousEntryCommand(Player& p)
+{
+    const int n = p.playlist.Count();
+    if (n <= 1) return;
+    const int i = p.playlist.ItemIndex();
+    p.playlist.SetItemIndex(i >= 1 ? i - 1 : n - 1);
+    LoadTrack(p, p.playlist.Path(p.playlist.ItemIndex()));
+    p.device.SetPosition(0);
+    p.store.SetPosition(0);
+    p.store.SetMax(p.device.Length());
+    p.device.Play();
 }
 
 void CdTrayCommand(PlayerState& state, CdCommandSender& cd)

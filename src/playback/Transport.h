@@ -18,6 +18,13 @@ void ToStartCommand(Player& p);      // BitBtn6Click
 void ToEndCommand(Player& p);        // BitBtn7Click
 // FormKeyPress with the typed character (a Unicode code point): "p" and "§" toggle pause and play.
 void KeyToggle(Player& p, char32_t character);
+// Ours, for the desktop's media keys and media controls. Next is the tick's advance, at once;
+// Previous its mirror image: the entry before the current one, the last from the first (or with
+// none current), loaded and played from its start. Both need more than one entry, as the advance
+// does.
+void NextEntryCommand(Player& p);
+void PreviousEntryCommand(Player& p);
+
 // BitBtn11Click: opens the CD tray, or closes it when the player opened it last.
 void CdTrayCommand(PlayerState& state, CdCommandSender& cd);
 

@@ -3,6 +3,7 @@
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
+#include "playlist/M3uFile.h"
 #include "playlist/PlaylistFile.h"
 
 namespace rorizu {
@@ -82,7 +83,7 @@ std::string SavePlaylistCommand(const Playlist& playlist, const std::string& cho
 
 void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
 {
-    std::vector<std::string> paths = LoadPlaylistFile(fileName);
+    std::vector<std::string> paths = IsM3uFileName(fileName) ? LoadM3uFile(fileName) : LoadPlaylistFile(fileName);
     std::vector<std::string> shown;
     shown.reserve(paths.size());
     for (const auto& path : paths) shown.push_back(ExtractFileName(path));

@@ -208,7 +208,7 @@ std::string PlaylistFileNameFor(const std::string& chosen)
     return chosen + std::string(kExtension);
 }
 
-std::vector<std::string> LoadPlaylistFile(const std::string& fileName)
+std::string ReadPlaylistBytes(const std::string& fileName)
 {
     // Non-blocking open so a FIFO without a writer cannot hang the player.
     FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -245,7 +245,12 @@ std::vector<std::string> LoadPlaylistFile(const std::string& fileName)
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }
-    return ParsePlaylistText(bytes);
+    return bytes;
+}
+
+std::vector<std::string> LoadPlaylistFile(const std::string& fileName)
+{
+    return ParsePlaylistText(ReadPlaylistBytes(fileName));
 }
 
 void SavePlaylistFile(const std::string& fileName, const std::vector<std::string>& paths)

@@ -31,6 +31,9 @@ std::string SerializePlaylist(const std::vector<std::string>& paths);
 // are exactly ".pls", otherwise the name with ".pls" appended.
 std::string PlaylistFileNameFor(const std::string& chosen);
 
+// Reads the whole file as it is; raises EFOpenError. Every playlist format is read through here.
+std::string ReadPlaylistBytes(const std::string& fileName);
+
 // Reads and parses the whole file; raises EFOpenError.
 std::vector<std::string> LoadPlaylistFile(const std::string& fileName);
 

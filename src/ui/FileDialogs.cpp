@@ -44,13 +44,21 @@ std::optional<std::string> Ask(QWidget* parent, QFileDialog::AcceptMode mode, co
 
 }  // namespace
 
+const std::vector<std::string>& SoundFileExtensions()
+{
+    static const std::vector<std::string> extensions{"mp3", "mid", "midi", "wav", "wma", "wmv"};
+    return extensions;
+}
+
 std::optional<std::string> AskSoundFile(QWidget* parent)
 {
     static QString last;
-    static const QString filter =
-        FilterOf(QStringLiteral("Звуковые файлы"), {QStringLiteral("*.mp3"), QStringLiteral("*.mid"),
-                                                    QStringLiteral("*.midi"), QStringLiteral("*.wav"),
-                                                    QStringLiteral("*.wma"), QStringLiteral("*.wmv")});
+    static const QString filter = [] {
+        QStringList patterns;
+        for (const std::string& extension : SoundFileExtensions())
+            patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+        return FilterOf(QStringLiteral("Звуковые файлы"), patterns);
+    }();
     return Ask(parent, QFileDialog::AcceptOpen, filter, last);
 }
 
@@ -64,7 +72,9 @@ std::optional<std::string> AskPlaylistToSave(QWidget* parent)
 std::optional<std::string> AskPlaylistToLoad(QWidget* parent)
 {
     static QString last;
-    return Ask(parent, QFileDialog::AcceptOpen, FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls")}),
+    return Ask(parent, QFileDialog::AcceptOpen,
+               FilterOf(QStringLiteral("Лист воспроизведения"),
+                        {QStringLiteral("*.pls"), QStringLiteral("*.m3u"), QStringLiteral("*.m3u8")}),
                last);
 }
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -12,11 +13,16 @@ namespace rorizu::ui {
 // SONG.MP3 is offered as well: Linux file names keep the case they were given.
 QString CaseInsensitivePattern(const QString& pattern);
 
+// The extensions of the open dialog's patterns (mp3, mid, midi, wav, wma, wmv): also what a dropped
+// folder is searched for.
+const std::vector<std::string>& SoundFileExtensions();
+
 // The open dialog of sound files: "Звуковые файлы" over *.mp3 *.mid *.midi *.wav *.wma *.wmv.
 // A typed name that does not exist is taken as it is. Starts at the file chosen the time before.
 std::optional<std::string> AskSoundFile(QWidget* parent);
-// The playlist dialogs: "Лист воспроизведения" over *.pls. The save dialog adds no suffix and does
-// not ask before replacing a file.
+// The playlist dialogs: "Лист воспроизведения" over *.pls; the load dialog also offers M3U playlists
+// (*.m3u, *.m3u8) written by other players. The save dialog adds no suffix and does not ask before
+// replacing a file.
 std::optional<std::string> AskPlaylistToSave(QWidget* parent);
 std::optional<std::string> AskPlaylistToLoad(QWidget* parent);
 

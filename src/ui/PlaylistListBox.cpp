@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace rorizu::ui {
 
@@ -141,6 +142,19 @@ void PlaylistListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && OnDoubleClick) OnDoubleClick();
+}
+
+void PlaylistListBox::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (!hasFocus()) return;
+    const QModelIndex current = currentIndex();
+    const QRect box = current.isValid() ? visualRect(current) : viewport()->rect();
+    if (box.isEmpty()) return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(QColor(255, 255, 0), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
 }
 
 void PlaylistListBox::contextMenuEvent(QContextMenuEvent* event)

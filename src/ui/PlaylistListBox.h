@@ -57,6 +57,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions) override {}
+    // The list's style draws no focus of its own: a dotted frame marks the current entry while the
+    // list has the keyboard focus.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ShowCurrent(int index);

@@ -1,5 +1,6 @@
 #include "ui/SkinButton.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -36,6 +37,40 @@ void SkinButton::paintEvent(QPaintEvent*)
         painter.setOpacity(0.12);
         painter.drawPixmap(x, y, glyph_);
     }
+    if (keyboardFocus_) {
+        // A dotted ring just inside the cut shape: round for the round buttons, a pill for the
+        // pills. The shape's bounding box is the mask's; without a mask, the whole button.
+        const QRect box = (mask().isEmpty() ? rect() : mask().boundingRect()).adjusted(2, 2, -3, -3);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(QColor(255, 255, 255, 220), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        if (qAbs(box.width() - box.height()) <= 2) {
+            painter.drawEllipse(box);
+        } else {
+            const qreal radius = box.height() / 2.0;
+            painter.drawRoundedRect(box, radius, radius);
+        }
+    }
+}
+
+void SkinButton::focusInEvent(QFocusEvent* event)
+{
+    // A mouse click does not focus these buttons; the window's own activation does not count as
+    // the user's choice either.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void SkinButton::focusOutEvent(QFocusEvent* event)
+{
+    // Switching to another window and back keeps the ring where the keyboard left it.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void SkinButton::mousePressEvent(QMouseEvent* event)

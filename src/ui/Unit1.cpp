@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScreen>
 
+#include "platform/FolderWalk.h"
 #include "platform/FrameMetrics.h"
 #include "playback/PlaybackTick.h"
 #include "playback/Sliders.h"
@@ -98,6 +99,7 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
         move(screen->availableGeometry().center() - rect().center());
 
     BuildControls();
+    NameControls();
     WireHandlers();
     FormCreate();
     FormResize();
@@ -203,6 +205,18 @@ void TForm1::BuildControls()
     QWidget* order[] = {BitBtn12, BitBtn1,  BitBtn2,  BitBtn3,  BitBtn4,  BitBtn5, BitBtn6, BitBtn7, BitBtn11,
                         ListBox1, BitBtn16, BitBtn15, BitBtn18, BitBtn19, BitBtn8, BitBtn99, BitBtn17};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::NameControls()
+{
+    // Screen readers name a control by its accessible name: a button by its hint, a slider and the
+    // list by what they are.
+    for (SkinButton* button : findChildren<SkinButton*>()) button->setAccessibleName(button->toolTip());
+    Image3->setAccessibleName(QStringLiteral("Позиция воспроизведения"));
+    Image4->setAccessibleName(QStringLiteral("Ползунок позиции воспроизведения"));
+    Image9->setAccessibleName(QStringLiteral("Громкость"));
+    Image10->setAccessibleName(QStringLiteral("Ползунок громкости"));
+    ListBox1->setAccessibleName(QStringLiteral("Список воспроизведения"));
 }
 
 void TForm1::Handle(const std::function<void(Player&)>& handler)
@@ -343,6 +357,7 @@ void TForm1::Timer1Timer()
     RunHandler([this] { rorizu::Timer1Timer(*player_); });
     tickRunning_ = false;
     Timer1->SetBusy(TickIsBusy(*player_));
+    if (OnTicked) OnTicked();
 }
 
 void TForm1::BitBtn12Click()
@@ -383,7 +398,23 @@ void TForm1::FormKeyPress(const QString& text)
 
 void TForm1::FormDropFiles(const std::vector<std::string>& paths)
 {
-    Handle([&](Player& p) { DropFilesCommand(p, paths); });
+    // A folder stands for the sound files under it, before the drop's own rules see the list.
+    Handle([&](Player& p) { DropFilesCommand(p, ExpandFolders(paths, SoundFileExtensions())); });
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& paths)
+{
+    BringToFront();
+    FormDropFiles(paths);
+    RequestTick();
+}
+
+void TForm1::BringToFront()
+{
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 namespace {

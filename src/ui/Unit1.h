@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/CdAudio.h"
 #include "playback/Player.h"
@@ -91,6 +92,14 @@ public:
     void Timer1Timer();
     // Runs the tick soon, from any thread; requests made before it runs come to one tick.
     void RequestTick();
+    // Runs a handler that needs the whole player, through the one error boundary.
+    void Handle(const std::function<void(Player&)>& handler);
+    // Files from outside the window (the command line, a second start, the desktop's media
+    // controls): taken as a drop of the same paths, and the window comes to the front.
+    void OpenFiles(const std::vector<std::string>& paths);
+    void BringToFront();
+    // Called after every tick, for those outside the window who follow what it shows.
+    std::function<void()> OnTicked;
     void BitBtn12Click();
     void BitBtn18Click();
     void BitBtn19Click();
@@ -126,8 +135,7 @@ private:
     void BuildControls();
     void WireHandlers();
     void ShapeButtons();
-    // Runs a handler that needs the whole player, through the one error boundary.
-    void Handle(const std::function<void(Player&)>& handler);
+    void NameControls();
     void StartWindowDrag(QWidget* panel);
 
     Parts parts_;

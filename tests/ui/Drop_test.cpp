@@ -2,8 +2,11 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "WindowDriving.h"
@@ -164,6 +167,61 @@ TEST(Drop, AFirstFileTheDeviceCannotOpenAppendsNothing)
     EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{"/m/playing.wav"});
     ASSERT_EQ(w.errors.size(), 1);
     EXPECT_TRUE(w.errors[0].contains(QStringLiteral("/m/broken.wav"))) << w.errors[0].toStdString();
+}
+
+// A folder dropped from the file manager: its sound files, found as the folder walk finds them,
+// then the drop's own rules: appended, the first loaded and playing. A folder with nothing to play
+// adds nothing and says nothing.
+TEST(Drop, AFolderIsTheSoundFilesUnderItThenTheDropRules)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto touch = [&](const QString& relative) {
+        QDir().mkpath(QFileInfo(dir.filePath(relative)).absolutePath());
+        QFile file(dir.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    for (const char* f : {"album/10 end.MP3", "album/2 middle.wav", "album/1 start.Mid", "album/cover.png",
+                          "album/.hidden.mp3", "album/.cache/x.mp3", "album/cd2/1 more.wma"})
+        touch(QLatin1String(f));
+    QDir().mkpath(dir.filePath(QStringLiteral("empty/.only-hidden")));
+    touch(QStringLiteral("empty/.only-hidden/x.mp3"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("album")), dir.filePath(QStringLiteral("album/cd2/loop"))));
+    touch(QStringLiteral("loose.wav"));
+
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    test::OpenThroughDialog(w, "/m/playing.wav");
+    const std::vector<std::string> expected = {
+        Bytes(dir.filePath(QStringLiteral("loose.wav"))),
+        Bytes(dir.filePath(QStringLiteral("album/1 start.Mid"))),
+        Bytes(dir.filePath(QStringLiteral("album/2 middle.wav"))),
+        Bytes(dir.filePath(QStringLiteral("album/10 end.MP3"))),
+        Bytes(dir.filePath(QStringLiteral("album/cd2/1 more.wma"))),
+    };
+    for (const std::string& path : expected) w.device->AddMedium(path, {2000});
+
+    const DropResult r = DropOn(f1, test::InWindow(f1.Image2, {100, 200}),
+                                *Urls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("loose.wav"))),
+                                       QUrl::fromLocalFile(dir.filePath(QStringLiteral("album"))),
+                                       QUrl::fromLocalFile(dir.filePath(QStringLiteral("empty")))}));
+    EXPECT_TRUE(r.dropAccepted);
+    std::vector<std::string> paths = {"/m/playing.wav"};
+    paths.insert(paths.end(), expected.begin(), expected.end());
+    EXPECT_EQ(w.app->playlist.Paths(), paths);
+    EXPECT_EQ(w.app->playlist.ItemIndex(), 1) << "the first dropped entry is current";
+    EXPECT_EQ(w.device->FileName(), expected.front());
+    EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
+    EXPECT_TRUE(w.errors.isEmpty());
+
+    // An empty folder alone: nothing added, nothing said, what played plays on.
+    const std::size_t calls = w.device->calls.size();
+    DropOn(f1, test::InWindow(f1.Image2, {100, 200}), *Urls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("empty")))}));
+    EXPECT_EQ(w.app->playlist.Count(), static_cast<int>(paths.size()));
+    EXPECT_EQ(w.device->calls.size(), calls);
+    EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
+    EXPECT_TRUE(w.errors.isEmpty());
 }
 
 }  // namespace

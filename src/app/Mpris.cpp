@@ -1,0 +1,404 @@
+#include "app/Mpris.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QMetaType>
+#include <algorithm>
+#include <cmath>
+
+#include "app/DesktopTypes.h"
+#include "app/PlayerApplication.h"
+#include "platform/AppIdentity.h"
+#include "playback/ShownName.h"
+#include "playback/Sliders.h"
+#include "playback/Transport.h"
+#include "playlist/FileUri.h"
+#include "ui/Unit1.h"
+
+namespace rorizu {
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.rorizu");
+const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+// A position that moved by more than this against the clock between two ticks was moved by
+// someone: the clients, who count on their own between ticks, are told with Seeked.
+constexpr std::int64_t kJumpMs = 500;
+
+QString FromBytes(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+}  // namespace
+
+// org.mpris.MediaPlayer2
+class MprisRootAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ CanQuit)
+    Q_PROPERTY(bool CanRaise READ CanRaise)
+    Q_PROPERTY(bool HasTrackList READ HasTrackList)
+    Q_PROPERTY(QString Identity READ Identity)
+    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+
+public:
+    explicit MprisRootAdaptor(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
+
+    bool CanQuit() const { return true; }
+    bool CanRaise() const { return true; }
+    bool HasTrackList() const { return false; }
+    QString Identity() const { return QString::fromLatin1(AppIdentity::kName); }
+    QString DesktopEntry() const { return QString::fromLatin1(AppIdentity::kId); }
+    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedMimeTypes() const
+    {
+        QStringList types;
+        for (const char* type : kPlayedMimeTypes) types << QString::fromLatin1(type);
+        return types;
+    }
+
+public Q_SLOTS:
+    void Raise() { service_->Raise(); }
+    void Quit() { service_->Quit(); }
+
+private:
+    MprisService* service_;
+};
+
+// org.mpris.MediaPlayer2.Player
+class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+    Q_PROPERTY(QVariantMap Metadata READ Metadata)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(double MinimumRate READ MinimumRate)
+    Q_PROPERTY(double MaximumRate READ MaximumRate)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+    Q_PROPERTY(bool CanPlay READ CanPlay)
+    Q_PROPERTY(bool CanPause READ CanPause)
+    Q_PROPERTY(bool CanSeek READ CanSeek)
+    Q_PROPERTY(bool CanControl READ CanControl)
+
+public:
+    explicit MprisPlayerAdaptor(MprisService* service) : QDBusAbstractAdaptor(service), service_(service)
+    {
+        setAutoRelaySignals(true);
+    }
+
+    QString PlaybackStatus() { return service_->PlaybackStatus(); }
+    // The player plays at its one speed.
+    double Rate() const { return 1.0; }
+    void SetRate(double rate)
+    {
+        // A client that sets 0 means a pause; any other rate is outside 1..1 and ignored.
+        if (rate == 0.0) service_->Pause();
+    }
+    QVariantMap Metadata() { return service_->Metadata(); }
+    double Volume() { return service_->Volume(); }
+    void SetVolume(double volume) { service_->SetVolume(volume); }
+    qlonglong Position() { return service_->Position(); }
+    double MinimumRate() const { return 1.0; }
+    double MaximumRate() const { return 1.0; }
+    bool CanGoNext() { return service_->CanGoNext(); }
+    bool CanGoPrevious() { return service_->CanGoPrevious(); }
+    bool CanPlay() { return service_->CanPlay(); }
+    bool CanPause() { return service_->CanPause(); }
+    bool CanSeek() { return service_->CanSeek(); }
+    bool CanControl() const { return true; }
+
+public Q_SLOTS:
+    void Next() { service_->Next(); }
+    void Previous() { service_->Previous(); }
+    void Pause() { service_->Pause(); }
+    void PlayPause() { service_->PlayPause(); }
+    void Stop() { service_->Stop(); }
+    void Play() { service_->Play(); }
+    void Seek(qlonglong Offset) { service_->Seek(Offset); }
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) { service_->SetPosition(TrackId, Position); }
+    void OpenUri(const QString& Uri) { service_->OpenUri(Uri); }
+
+Q_SIGNALS:
+    void Seeked(qlonglong Position);
+
+private:
+    MprisService* service_;
+};
+
+MprisService::MprisService(PlayerApplication& app) : app_(app)
+{
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+}
+
+MprisService::~MprisService()
+{
+    if (!published_) return;
+    if (app_.Form1) app_.Form1->OnTicked = nullptr;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(kServiceName);
+    bus.unregisterObject(kObjectPath);
+}
+
+bool MprisService::Publish()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) return false;
+    if (!bus.registerService(kServiceName)) {
+        bus.unregisterObject(kObjectPath);
+        return false;
+    }
+    published_ = true;
+    told_.at = std::chrono::steady_clock::now();
+    app_.Form1->OnTicked = [this] { AfterTick(); };
+    return true;
+}
+
+Player& MprisService::player()
+{
+    return app_.Form1->player();
+}
+
+void MprisService::Run(void (*command)(Player&))
+{
+    app_.Form1->Handle(command);
+    app_.Form1->RequestTick();
+}
+
+void MprisService::Raise()
+{
+    app_.Form1->BringToFront();
+}
+
+void MprisService::Quit()
+{
+    app_.Form1->close();
+}
+
+void MprisService::Play()
+{
+    Run(PlayCommand);
+}
+
+void MprisService::Pause()
+{
+    // The Pause button toggles; a client's Pause must leave a paused or stopped track alone.
+    if (app_.platform.device->Mode() != MediaMode::Playing) return;
+    Run(PauseCommand);
+}
+
+void MprisService::PlayPause()
+{
+    // The key toggle, as the "p" key runs it.
+    app_.Form1->Handle([](Player& p) { KeyToggle(p, U'p'); });
+    app_.Form1->RequestTick();
+}
+
+void MprisService::Stop()
+{
+    Run(StopCommand);
+}
+
+void MprisService::Next()
+{
+    Run(NextEntryCommand);
+}
+
+void MprisService::Previous()
+{
+    Run(PreviousEntryCommand);
+}
+
+void MprisService::Seek(qlonglong offsetUs)
+{
+    if (!CanSeek()) return;
+    constexpr qlonglong kFar = 1'000'000'000'000'000;  // some 30 years: no track is longer
+    const qlonglong offset = std::clamp(offsetUs, -kFar, kFar);
+    const qlonglong target = qlonglong{app_.store.Position()} * 1000 + offset;
+    if (target > qlonglong{app_.platform.device->Length()} * 1000) {
+        // Past the end: the next track, as a client asks of a seek beyond the end.
+        Next();
+        return;
+    }
+    const auto ms = static_cast<std::int32_t>(std::max<qlonglong>(target, 0) / 1000);
+    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
+    TellSeeked();
+    app_.Form1->RequestTick();
+}
+
+void MprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs)
+{
+    if (!CanSeek()) return;
+    // A call meant for a track that is no longer loaded is stale.
+    if (trackId != TrackId()) return;
+    if (positionUs < 0 || positionUs > qlonglong{app_.platform.device->Length()} * 1000) return;
+    const auto ms = static_cast<std::int32_t>(positionUs / 1000);
+    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
+    TellSeeked();
+    app_.Form1->RequestTick();
+}
+
+void MprisService::OpenUri(const QString& uri)
+{
+    // Only local files: any other scheme does nothing, as the interface allows.
+    auto path = LocalPathFromFileUri(uri.toStdString());
+    if (!path) return;
+    app_.Form1->OpenFiles({std::move(*path)});
+}
+
+QString MprisService::PlaybackStatus()
+{
+    switch (app_.platform.device->Mode()) {
+    case MediaMode::Playing:
+        return QStringLiteral("Playing");
+    case MediaMode::Paused:
+        return QStringLiteral("Paused");
+    default:
+        break;
+    }
+    // A track at rest part-way (after a seek while paused, a scan from rest) plays on from there,
+    // as a paused one does; at its start it is stopped.
+    if (app_.platform.device->IsOpen() && app_.store.Position() > 0) return QStringLiteral("Paused");
+    return QStringLiteral("Stopped");
+}
+
+QDBusObjectPath MprisService::TrackId()
+{
+    if (!player().TrackLoaded()) return QDBusObjectPath(kNoTrack);
+    return QDBusObjectPath(QStringLiteral("/io/github/rorizu/Player/Track/%1").arg(app_.state.LoadCount));
+}
+
+QVariantMap MprisService::Metadata()
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
+    if (!player().TrackLoaded()) return map;
+    MediaDevice& device = *app_.platform.device;
+    const std::string& path = app_.state.CurrentTrackPath;
+    if (device.IsOpen()) map.insert(QStringLiteral("mpris:length"), qlonglong{device.Length()} * 1000);
+    if (!path.empty() && path.front() == '/')
+        map.insert(QStringLiteral("xesam:url"), QString::fromStdString(FileUriFromPath(path)));
+    const TrackTags tags = device.IsOpen() ? device.Tags() : TrackTags{};
+    map.insert(QStringLiteral("xesam:title"),
+               tags.title.empty() ? FromBytes(ShownName(path)) : QString::fromStdString(tags.title));
+    if (!tags.artist.empty()) map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(tags.artist)});
+    if (!tags.album.empty()) map.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags.album));
+    return map;
+}
+
+double MprisService::Volume()
+{
+    // The ratio the volume slider shows: with both channels alike, the level over 65535.
+    return GetWaveVolume(*app_.platform.volume) / 4294967295.0;
+}
+
+void MprisService::SetVolume(double volume)
+{
+    if (std::isnan(volume)) return;
+    const double share = std::clamp(volume, 0.0, 1.0);
+    const auto level = static_cast<std::uint32_t>(std::lround(share * 65535));
+    app_.Form1->Handle([level](Player& p) { SetWaveVolume(p.volume, level + level * 65536u); });
+    app_.Form1->RequestTick();
+}
+
+qlonglong MprisService::Position()
+{
+    return qlonglong{app_.store.Position()} * 1000;
+}
+
+bool MprisService::CanGoNext()
+{
+    return app_.playlist.Count() > 1;
+}
+
+bool MprisService::CanGoPrevious()
+{
+    return app_.playlist.Count() > 1;
+}
+
+bool MprisService::CanPlay()
+{
+    return player().TrackLoaded();
+}
+
+bool MprisService::CanPause()
+{
+    return player().TrackLoaded();
+}
+
+bool MprisService::CanSeek()
+{
+    return player().TrackLoaded() && app_.platform.device->IsOpen() && app_.platform.device->Length() > 0;
+}
+
+void MprisService::TellSeeked()
+{
+    told_.positionMs = app_.store.Position();
+    told_.at = std::chrono::steady_clock::now();
+    Q_EMIT Seeked(qlonglong{told_.positionMs} * 1000);
+}
+
+void MprisService::AfterTick()
+{
+    Told now;
+    now.status = PlaybackStatus();
+    now.loadCount = app_.state.LoadCount;
+    now.path = app_.state.CurrentTrackPath;
+    now.loaded = player().TrackLoaded();
+    now.length = app_.platform.device->IsOpen() ? app_.platform.device->Length() : -1;
+    now.volume = Volume();
+    now.canGoNext = CanGoNext();
+    now.canGoPrevious = CanGoPrevious();
+    now.canPlay = CanPlay();
+    now.canPause = CanPause();
+    now.canSeek = CanSeek();
+    now.positionMs = app_.store.Position();
+    now.playing = app_.platform.device->Mode() == MediaMode::Playing;
+    now.at = std::chrono::steady_clock::now();
+
+    QVariantMap changed;
+    if (now.status != told_.status) changed.insert(QStringLiteral("PlaybackStatus"), now.status);
+    const bool newTrack = now.loadCount != told_.loadCount || now.path != told_.path || now.loaded != told_.loaded;
+    if (newTrack || now.length != told_.length) changed.insert(QStringLiteral("Metadata"), Metadata());
+    if (now.volume != told_.volume) changed.insert(QStringLiteral("Volume"), now.volume);
+    if (now.canGoNext != told_.canGoNext) changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
+    if (now.canGoPrevious != told_.canGoPrevious) changed.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);
+    if (now.canPlay != told_.canPlay) changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+    if (now.canPause != told_.canPause) changed.insert(QStringLiteral("CanPause"), now.canPause);
+    if (now.canSeek != told_.canSeek) changed.insert(QStringLiteral("CanSeek"), now.canSeek);
+
+    // A jump of the position within one track: a seek by the seek bar, To start, a held Back. A
+    // stop rewinds, and says so by its status.
+    bool jumped = false;
+    if (!newTrack && now.status != QStringLiteral("Stopped")) {
+        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.at - told_.at).count();
+        const std::int64_t expected = told_.positionMs + (told_.playing ? elapsedMs : 0);
+        jumped = std::abs(std::int64_t{now.positionMs} - expected) > kJumpMs;
+    }
+    told_ = now;
+
+    if (!changed.isEmpty()) {
+        QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << kPlayerInterface << changed << QStringList();
+        QDBusConnection::sessionBus().send(signal);
+    }
+    if (jumped) Q_EMIT Seeked(qlonglong{now.positionMs} * 1000);
+}
+
+}  // namespace rorizu
+
+#include "Mpris.moc"

@@ -1,0 +1,87 @@
+#pragma once
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace rorizu {
+
+class PlayerApplication;
+struct Player;
+
+// The player as the desktop's media controls see it (MPRIS 2.2, the root and the Player
+// interfaces at /org/mpris/MediaPlayer2, under org.mpris.MediaPlayer2.rorizu). Each method runs the
+// player's own command for it through the error boundary of the windows; what changed is told with
+// PropertiesChanged after the tick that sees it.
+class MprisService : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MprisService(PlayerApplication& app);
+    ~MprisService() override;
+
+    // Puts the object on the session bus and takes the MPRIS name; false when that fails.
+    bool Publish();
+
+    // What the methods and properties of the two interfaces do.
+    void Raise();
+    void Quit();
+    void Play();
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Next();
+    void Previous();
+    void Seek(qlonglong offsetUs);
+    void SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs);
+    void OpenUri(const QString& uri);
+
+    QString PlaybackStatus();
+    QVariantMap Metadata();
+    double Volume();
+    void SetVolume(double volume);
+    qlonglong Position();
+    bool CanGoNext();
+    bool CanGoPrevious();
+    bool CanPlay();
+    bool CanPause();
+    bool CanSeek();
+
+    // The object path of the loaded track's id.
+    QDBusObjectPath TrackId();
+
+Q_SIGNALS:
+    void Seeked(qlonglong position);
+
+private:
+    // What the properties that are told on change stood at when last told.
+    struct Told {
+        QString status;
+        std::int32_t loadCount = -1;
+        std::string path;
+        std::int32_t length = -1;
+        bool loaded = false;
+        double volume = -1;
+        bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false, canSeek = false;
+        std::int32_t positionMs = 0;
+        bool playing = false;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    Player& player();
+    // After every tick: tells what changed since the last one, and a jump of the position.
+    void AfterTick();
+    // Runs a command as its button would, and shows what it did at once.
+    void Run(void (*command)(Player&));
+    void TellSeeked();
+
+    PlayerApplication& app_;
+    Told told_;
+    bool published_ = false;
+};
+
+}  // namespace rorizu

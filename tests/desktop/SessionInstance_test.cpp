@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QDBusObjectPath>
+
+#include "PlayerProcess.h"
+#include "app/CommandLine.h"
+
+// The player's ways in from the desktop session: its command line (the file manager's "Open with"
+// runs it with the files), and one player per session, over the private session bus.
+
+namespace rorizu {
+namespace {
+
+using test::Mpris;
+using test::PlayerProcess;
+using test::PumpUntil;
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "no session bus: the test set-up starts a private one (scripts/dbus-up.sh)";
+        ASSERT_FALSE(test::OnBus(test::kSessionService)) << "a player of an earlier test is still on the bus";
+    }
+
+    bool Plays(const QString& path)
+    {
+        return PumpUntil([&] { return mpris.Url() == test::UrlOf(path) && mpris.Status() == QStringLiteral("Playing"); }, 15000);
+    }
+
+    void Quit(PlayerProcess& player)
+    {
+        mpris.Call(QStringLiteral("Quit"), {}, test::kRoot);
+        EXPECT_EQ(player.Finish(), 0);
+        EXPECT_TRUE(PumpUntil([] { return !test::OnBus(test::kSessionService); }, 5000));
+    }
+
+    test::MediaFolder media;
+    Mpris mpris;
+};
+
+// rorizu a.mp3 b.wav plays a.mp3 with b.wav after it; a second rorizu c.mp3 hands c.mp3 to the
+// running player, which appends and plays it, and ends with status 0.
+TEST_F(SessionTest, ASecondStartHandsItsFilesToTheRunningPlayerAndEnds)
+{
+    media.Link(QStringLiteral("a.mp3"), QStringLiteral("sixty.mp3"));
+    media.Link(QStringLiteral("b.wav"), QStringLiteral("tone.wav"));
+    media.Link(QStringLiteral("c.mp3"), QStringLiteral("sixty.mp3"));
+    PlayerProcess first({QStringLiteral("a.mp3"), QStringLiteral("b.wav")}, media.Path());
+    ASSERT_TRUE(Plays(media(QStringLiteral("a.mp3"))));
+    mpris.Call(QStringLiteral("Next"));
+    EXPECT_TRUE(Plays(media(QStringLiteral("b.wav")))) << "b.wav comes after a.mp3";
+
+    // Relative to the second start's own folder, which is not the first's.
+    PlayerProcess second({QStringLiteral("c.mp3")}, media.Path());
+    EXPECT_EQ(second.Finish(15000), 0);
+    EXPECT_TRUE(Plays(media(QStringLiteral("c.mp3"))));
+    EXPECT_TRUE(first.Running());
+    // Appended: before it b.wav, after it (wrapping) a.mp3.
+    mpris.Call(QStringLiteral("Previous"));
+    EXPECT_TRUE(Plays(media(QStringLiteral("b.wav"))));
+    mpris.Call(QStringLiteral("Next"));
+    mpris.Call(QStringLiteral("Next"));
+    EXPECT_TRUE(Plays(media(QStringLiteral("a.mp3"))));
+
+    // Without files: the running player comes to the front, nothing else changes.
+    const QString track = mpris.TrackId();
+    PlayerProcess third({}, media.Path());
+    EXPECT_EQ(third.Finish(15000), 0);
+    EXPECT_EQ(mpris.TrackId(), track);
+    Quit(first);
+}
+
+// Paths are bytes, file: URIs are decoded to bytes, a folder is its sound files, Qt's own options
+// stay Qt's.
+TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
+{
+    // "Песня.wav" in Windows-1251: bytes that are no UTF-8, as an old archive has them.
+    const QByteArray folder = QFile::encodeName(media.Path());
+    const QByteArray cyrillic = folder + "/\xcf\xe5\xf1\xed\xff.wav";
+    ASSERT_EQ(::symlink(QFile::encodeName(test::Fixture(QStringLiteral("tone.wav"))).constData(), cyrillic.constData()), 0);
+    const QString cyrillicUrl = QStringLiteral("file://") + QString::fromLatin1(cyrillic.toPercentEncoding("/"));
+    media.Link(QStringLiteral("with space.mp3"), QStringLiteral("sixty.mp3"));
+    media.Link(QStringLiteral("album/track 10.mp3"), QStringLiteral("sixty.mp3"));
+    media.Link(QStringLiteral("album/track 2.mp3"), QStringLiteral("sixty.mp3"));
+    media.Link(QStringLiteral("album/cover.jpg"), QStringLiteral("sixty.mp3"));
+
+    // The platform's own option on the command line, not in the environment; the first file by its
+    // bytes, relative; the second as a URI a file manager passes; then a folder.
+    auto player = PlayerProcess::Shell(
+        QStringLiteral("exec \"$RORIZU\" -platform offscreen \"$(printf '\\317\\345\\361\\355\\377.wav')\" "
+                       "'file://%1/with%20space.mp3' album")
+            .arg(QString::fromLatin1(folder.toPercentEncoding("/"))),
+        media.Path(), [](QProcessEnvironment& env) { env.remove(QStringLiteral("QT_QPA_PLATFORM")); });
+    ASSERT_TRUE(PumpUntil([&] { return test::OnBus(test::kMprisService) || !player->Running(); }));
+    ASSERT_TRUE(player->Running()) << "exit " << player->Finish();
+    EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == cyrillicUrl && mpris.Status() == QStringLiteral("Playing"); }, 15000))
+        << mpris.Url().toStdString();
+    mpris.Call(QStringLiteral("Next"));
+    EXPECT_TRUE(Plays(media(QStringLiteral("with space.mp3"))));
+    mpris.Call(QStringLiteral("Next"));
+    EXPECT_TRUE(Plays(media(QStringLiteral("album/track 2.mp3"))));
+    mpris.Call(QStringLiteral("Next"));
+    EXPECT_TRUE(Plays(media(QStringLiteral("album/track 10.mp3"))));
+    mpris.Call(QStringLiteral("Next"));
+    EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == cyrillicUrl; }, 15000))
+        << "four entries, the cover left out: " << mpris.Url().toStdString();
+    Quit(*player);
+}
+
+TEST_F(SessionTest, WithoutASessionBusEachStartStandsAlone)
+{
+    media.Link(QStringLiteral("a.mp3"), QStringLiteral("sixty.mp3"));
+    const auto noBus = [](QProcessEnvironment& env) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/rorizu-no-bus"));
+    };
+    PlayerProcess first({QStringLiteral("a.mp3")}, media.Path(), noBus);
+    PlayerProcess second({QStringLiteral("a.mp3")}, media.Path(), noBus);
+    // Neither hands anything over nor ends: both are players of their own. (Bounded watch: a
+    // start that hands over ends within a second or two.)
+    EXPECT_FALSE(first.process().waitForFinished(5000));
+    EXPECT_TRUE(second.Running());
+    EXPECT_FALSE(test::OnBus(test::kSessionService)) << "nothing reached the test's bus";
+}
+
+TEST_F(SessionTest, HelpVersionAndAnUnknownOptionAnswerWithoutAPlayer)
+{
+    PlayerProcess version({QStringLiteral("--version")});
+    EXPECT_EQ(version.Finish(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(version.process().readAllStandardOutput()).startsWith(QStringLiteral("Rorizu Player 2.2")));
+    PlayerProcess help({QStringLiteral("--help")});
+    EXPECT_EQ(help.Finish(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(help.process().readAllStandardOutput()).startsWith(QStringLiteral("Usage: rorizu")));
+    PlayerProcess wrong({QStringLiteral("--shuffle")});
+    EXPECT_EQ(wrong.Finish(), 2);
+    EXPECT_FALSE(test::OnBus(test::kSessionService));
+}
+
+TEST(CommandLine, EachArgumentIsAFileAsBytes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> files;
+        CommandLine::Action action;
+        std::size_t complaints;
+    };
+    using A = CommandLine::Action;
+    const Case cases[] = {
+        {"absolute and relative", {"/m/a.mp3", "b.wav", "sub/c.mid"}, {"/m/a.mp3", "/home/u/b.wav", "/home/u/sub/c.mid"}, A::Play, 0},
+        {"bytes as they are", {"\xcf\xe5\xf1\xed\xff.wav"}, {"/home/u/\xcf\xe5\xf1\xed\xff.wav"}, A::Play, 0},
+        {"file URIs decoded", {"file:///m/a%20b.mp3", "file://localhost/m/%CF.wav"}, {"/m/a b.mp3", "/m/\xCF.wav"}, A::Play, 0},
+        {"other URIs refused", {"http://x/a.mp3", "/m/a.mp3", "file://host/m/b.mp3"}, {"/m/a.mp3"}, A::Play, 2},
+        {"a colon is a name", {"Intro: part.mp3"}, {"/home/u/Intro: part.mp3"}, A::Play, 0},
+        {"-- makes the rest files", {"--", "-x.mp3", "--help"}, {"/home/u/-x.mp3", "/home/u/--help"}, A::Play, 0},
+        {"a lone dash is a file", {"-"}, {"/home/u/-"}, A::Play, 0},
+        {"help", {"a.mp3", "--help"}, {"/home/u/a.mp3"}, A::Help, 0},
+        {"-h", {"-h"}, {}, A::Help, 0},
+        {"version", {"--version"}, {}, A::Version, 0},
+        {"unknown option", {"--shuffle", "a.mp3"}, {"/home/u/a.mp3"}, A::Error, 1},
+        {"empty argument skipped", {""}, {}, A::Play, 0},
+        {"nothing", {}, {}, A::Play, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine line = ReadCommandLine(c.arguments, "/home/u");
+        EXPECT_EQ(line.files, c.files);
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.complaints.size(), c.complaints);
+    }
+    EXPECT_EQ(ReadCommandLine({"a.mp3"}, "/").files, std::vector<std::string>{"/a.mp3"});
+}
+
+}  // namespace
+}  // namespace rorizu

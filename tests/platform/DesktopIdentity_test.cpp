@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/GstMediaDevice.h"
+#include "platform/PulseWaveVolume.h"
+
+// How the player shows itself to the rest of the desktop from the platform's side: the tags the
+// media controls show, a missing decoder named with the package that brings it, and the names the
+// sound server's mixers and policies see.
+
+namespace rorizu {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Fixture(const std::string& name)
+{
+    const char* dir = std::getenv("RORIZU_FIXTURES");
+    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
+}
+
+std::optional<std::string> Run(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>/dev/null").c_str(), "r"), ::pclose);
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
+    if (::pclose(pipe.release()) != 0) return std::nullopt;
+    return out;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return done();
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The block of `pactl list KIND` (sink-inputs, clients) whose properties hold `marker`; empty when
+// there is none.
+std::string PactlBlockWith(const std::string& kind, const std::string& heading, const std::string& marker)
+{
+    const auto out = Run("pactl list " + kind);
+    if (!out) return {};
+    std::size_t at = 0;
+    while ((at = out->find(heading, at)) != std::string::npos) {
+        const std::size_t end = out->find(heading, at + heading.size());
+        const std::string block = out->substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (block.find(marker) != std::string::npos) return block;
+        at = at + heading.size();
+    }
+    return {};
+}
+
+const std::string kIdLine = "application.id = \"io.github.rorizu.Player\"";
+
+TEST(DesktopIdentity, TagsAreReadWhenTheMediumOpens)
+{
+    GstMediaDevice device;
+    device.SetFileName(Fixture("tagged.mp3"));
+    ASSERT_NO_THROW(device.Open());
+    const TrackTags tags = device.Tags();
+    EXPECT_EQ(tags.title, "Тон ля 440");
+    EXPECT_EQ(tags.artist, "Rorizu Tests");
+    EXPECT_EQ(tags.album, "Fixtures");
+    device.SetFileName(Fixture("tone.wav"));
+    ASSERT_NO_THROW(device.Open());
+    EXPECT_EQ(device.Tags().title, "") << "an untagged file says nothing, and the last file's tags are gone";
+    device.Close();
+    EXPECT_EQ(device.Tags().artist, "");
+}
+
+// With the element that reads or decodes a format taken out of GStreamer's choice (as if its
+// package were not installed), the open error names what is missing and the Debian package.
+TEST(DesktopIdentity, AMissingDecoderIsNamedWithItsDebianPackage)
+{
+    struct Case {
+        const char* file;
+        const char* feature;   // what is "not installed"
+        const char* package;
+    };
+    const Case cases[] = {
+        {"tone.wav", "wavparse", "gstreamer1.0-plugins-good"},
+        {"tone.wma", "avdec_wmav2", "gstreamer1.0-libav"},
+        {"tone.wma", "asfdemux", "gstreamer1.0-plugins-ugly"},
+        {"notes.mid", "midiparse", "gstreamer1.0-plugins-bad"},
+    };
+    ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " without " + c.feature);
+        GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), c.feature);
+        ASSERT_NE(feature, nullptr);
+        const guint rank = gst_plugin_feature_get_rank(feature);
+        gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+        // A device of its own: the pipeline chooses its elements when it is made.
+        GstMediaDevice device;
+        device.SetFileName(Fixture(c.file));
+        std::string message;
+        try {
+            device.Open();
+        } catch (const EMCIDeviceError& error) {
+            message = error.what();
+        }
+        gst_plugin_feature_set_rank(feature, rank);
+        gst_object_unref(feature);
+        EXPECT_NE(message.find("Missing: "), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("(in the Debian package ") + c.package + ")"), std::string::npos) << message;
+    }
+}
+
+TEST(DesktopIdentity, TheStreamIsAMusicPlayersNamedAsTheDesktopNamesIt)
+{
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to look at";
+    GstMediaDevice device;
+    device.SetFileName(Fixture("tone.wav"));
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    std::string block;
+    ASSERT_TRUE(WaitUntil([&] { return !(block = PactlBlockWith("sink-inputs", "Sink Input #", kIdLine)).empty(); }, 10s))
+        << "no stream of the player's on the server";
+    EXPECT_NE(block.find("media.role = \"music\""), std::string::npos) << block;
+    EXPECT_NE(block.find("application.name = \"Rorizu Player\""), std::string::npos) << block;
+    EXPECT_NE(block.find("application.icon_name = \"rorizu-player\""), std::string::npos) << block;
+    device.Close();
+}
+
+TEST(DesktopIdentity, TheVolumeConnectionIsNamedTheSameWay)
+{
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to look at";
+    PulseWaveVolume volume(PulseVolumeOptions{std::getenv("PULSE_SERVER")});
+    ASSERT_TRUE(volume.HasVolumeControl());
+    const std::string block = PactlBlockWith("clients", "Client #", kIdLine);
+    ASSERT_FALSE(block.empty()) << "no client of the player's on the server";
+    EXPECT_NE(block.find("application.name = \"Rorizu Player\""), std::string::npos) << block;
+    EXPECT_NE(block.find("application.icon_name = \"rorizu-player\""), std::string::npos) << block;
+    EXPECT_NE(block.find("media.role = \"music\""), std::string::npos) << block;
+}
+
+}  // namespace
+}  // namespace rorizu
