@@ -18,7 +18,7 @@ endforeach()
 set(RORIZU_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/rorizu-player)
 set(RORIZU_GZ_DIR ${PROJECT_BINARY_DIR}/dist-gz)
 file(MAKE_DIRECTORY ${RORIZU_GZ_DIR})
-foreach(pair "rorizu.1:rorizu.1.gz" "debian/changelog:changelog.Debian.gz")
+foreach(pair "rorizu.1:rorizu.1.gz" "debian/changelog:changelog.gz")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 target)
@@ -29,7 +29,7 @@ foreach(pair "rorizu.1:rorizu.1.gz" "debian/changelog:changelog.Debian.gz")
 endforeach()
 add_custom_target(rorizu_docs ALL DEPENDS ${RORIZU_GZ_FILES})
 install(FILES ${RORIZU_GZ_DIR}/rorizu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${RORIZU_GZ_DIR}/changelog.Debian.gz ${PROJECT_SOURCE_DIR}/dist/debian/copyright
+install(FILES ${RORIZU_GZ_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/dist/debian/copyright
         DESTINATION ${RORIZU_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
@@ -37,8 +37,8 @@ set(CPACK_PACKAGE_NAME rorizu-player)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Rorizu Player developers <dev@rorizu.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small skinned media player with a playlist")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "small skinned media player with a playlist
-Rorizu Player is one small rounded window with round transport buttons, a
+# The synopsis is the summary above; this is the long description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rorizu Player is one small rounded window with round transport buttons, a
 seek bar, a volume slider, time codes and a playlist that plays its entries
 one after another, wrapping from the last to the first. It plays MP3, MIDI,
 WAV, WMA and WMV files (the sound of videos), takes files and folders dropped

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/CommandLine.h"
@@ -21,32 +22,51 @@ std::string CurrentFolder()
     return folder ? std::string(folder.get()) : std::string();
 }
 
+// Answers --help and --version; false when the command line asks for a player.
+bool AnsweredWithoutAPlayer(const rorizu::CommandLine& line, int& status)
+{
+    for (const std::string& complaint : line.complaints) std::fprintf(stderr, "rorizu: %s\n", complaint.c_str());
+    switch (line.action) {
+    case rorizu::CommandLine::Action::Help:
+        std::fputs(rorizu::UsageText().c_str(), stdout);
+        status = 0;
+        return true;
+    case rorizu::CommandLine::Action::Version:
+        std::printf("Rorizu Player %s\n", RORIZU_VERSION);
+        status = 0;
+        return true;
+    case rorizu::CommandLine::Action::Error:
+        std::fputs("Try 'rorizu --help'.\n", stderr);
+        status = 2;
+        return true;
+    case rorizu::CommandLine::Action::Play:
+        break;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Help and version answer without a display to connect to.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        for (const char* option : {"--help", "-h", "--version"}) {
+            if (std::strcmp(argv[i], option) != 0) continue;
+            int status = 0;
+            AnsweredWithoutAPlayer(rorizu::ReadCommandLine({option}, {}), status);
+            return status;
+        }
+    }
+
     rorizu::PrepareEnvironment();
     // Qt takes its own options (-platform, -display, -style, ...) out of argv; the rest are ours,
     // as the bytes the shell passed.
     QApplication app(argc, argv);
     rorizu::ConfigureApplication();
 
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    const rorizu::CommandLine line = rorizu::ReadCommandLine(arguments, CurrentFolder());
-    for (const std::string& complaint : line.complaints) std::fprintf(stderr, "rorizu: %s\n", complaint.c_str());
-    switch (line.action) {
-    case rorizu::CommandLine::Action::Help:
-        std::fputs(rorizu::UsageText().c_str(), stdout);
-        return 0;
-    case rorizu::CommandLine::Action::Version:
-        std::printf("Rorizu Player %s\n", RORIZU_VERSION);
-        return 0;
-    case rorizu::CommandLine::Action::Error:
-        std::fputs("Try 'rorizu --help'.\n", stderr);
-        return 2;
-    case rorizu::CommandLine::Action::Play:
-        break;
-    }
+    const rorizu::CommandLine line = rorizu::ReadCommandLine({argv + 1, argv + argc}, CurrentFolder());
+    if (int status = 0; AnsweredWithoutAPlayer(line, status)) return status;
 
     rorizu::SessionInstance session;
     const auto role = session.Claim(line.files);

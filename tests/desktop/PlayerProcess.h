@@ -58,6 +58,14 @@ inline bool PumpUntil(const std::function<bool()>& done, int boundMs = 20000)
     return true;
 }
 
+// The program under test: the one this build made, or another (an installed package's) named by
+// RORIZU_PLAYER.
+inline QString PlayerBinary()
+{
+    const char* other = std::getenv("RORIZU_PLAYER");
+    return QString::fromLocal8Bit(other && *other ? other : RORIZU_PLAYER_BINARY);
+}
+
 inline bool OnBus(const QString& service)
 {
     const QDBusReply<bool> reply = QDBusConnection::sessionBus().interface()->isServiceRegistered(service);
@@ -70,7 +78,7 @@ class PlayerProcess {
 public:
     explicit PlayerProcess(const QStringList& arguments, const QString& folder = QDir::currentPath(),
                            const std::function<void(QProcessEnvironment&)>& environment = {})
-        : PlayerProcess(QString::fromLocal8Bit(RORIZU_PLAYER_BINARY), arguments, folder, environment)
+        : PlayerProcess(PlayerBinary(), arguments, folder, environment)
     {
     }
     // Through the shell, for arguments that are bytes in no encoding: `script` runs the player as
@@ -80,7 +88,7 @@ public:
     {
         return std::unique_ptr<PlayerProcess>(new PlayerProcess(
             QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, folder, [&](QProcessEnvironment& env) {
-                env.insert(QStringLiteral("RORIZU"), QString::fromLocal8Bit(RORIZU_PLAYER_BINARY));
+                env.insert(QStringLiteral("RORIZU"), PlayerBinary());
                 if (environment) environment(env);
             }));
     }

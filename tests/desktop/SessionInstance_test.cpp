@@ -128,10 +128,14 @@ TEST_F(SessionTest, WithoutASessionBusEachStartStandsAlone)
 
 TEST_F(SessionTest, HelpVersionAndAnUnknownOptionAnswerWithoutAPlayer)
 {
-    PlayerProcess version({QStringLiteral("--version")});
+    // No display to connect to is needed for either.
+    const auto noDisplay = [](QProcessEnvironment& env) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QLatin1String(name));
+    };
+    PlayerProcess version({QStringLiteral("--version")}, QDir::currentPath(), noDisplay);
     EXPECT_EQ(version.Finish(), 0);
     EXPECT_TRUE(QString::fromLocal8Bit(version.process().readAllStandardOutput()).startsWith(QStringLiteral("Rorizu Player 2.2")));
-    PlayerProcess help({QStringLiteral("--help")});
+    PlayerProcess help({QStringLiteral("a.mp3"), QStringLiteral("--help")}, QDir::currentPath(), noDisplay);
     EXPECT_EQ(help.Finish(), 0);
     EXPECT_TRUE(QString::fromLocal8Bit(help.process().readAllStandardOutput()).startsWith(QStringLiteral("Usage: rorizu")));
     PlayerProcess wrong({QStringLiteral("--shuffle")});

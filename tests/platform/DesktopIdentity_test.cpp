@@ -97,7 +97,7 @@ TEST(DesktopIdentity, AMissingDecoderIsNamedWithItsDebianPackage)
         {"tone.wav", "wavparse", "gstreamer1.0-plugins-good"},
         {"tone.wma", "avdec_wmav2", "gstreamer1.0-libav"},
         {"tone.wma", "asfdemux", "gstreamer1.0-plugins-ugly"},
-        {"notes.mid", "midiparse", "gstreamer1.0-plugins-bad"},
+        {"notes.mid", "fluiddec", "gstreamer1.0-plugins-bad"},
     };
     ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
     for (const Case& c : cases) {

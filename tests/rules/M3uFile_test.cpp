@@ -121,10 +121,10 @@ TEST(M3uFile, TheLoadCommandReadsAnM3u8FromDiskAndRebuildsTheShownNames)
     const std::string pls = folder + "/party.pls";
     std::rename(list.c_str(), pls.c_str());
     LoadPlaylistCommand(playlist, pls);
-    EXPECT_EQ(playlist.Count(), 6);
+    EXPECT_EQ(playlist.Count(), 5) << "five lines, five entries";
     // A missing M3U is the same open error as a missing playlist.
     EXPECT_THROW(LoadPlaylistCommand(playlist, folder + "/gone.m3u"), EFOpenError);
-    EXPECT_EQ(playlist.Count(), 6);
+    EXPECT_EQ(playlist.Count(), 5);
     std::remove(pls.c_str());
     ::rmdir(folder.c_str());
 }
