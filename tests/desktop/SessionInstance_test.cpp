@@ -109,6 +109,8 @@ TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
     EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == cyrillicUrl; }, 15000))
         << "four entries, the cover left out: " << mpris.Url().toStdString();
     Quit(*player);
+    // Qt cannot name it to remove it with the folder.
+    ::unlink(cyrillic.constData());
 }
 
 TEST_F(SessionTest, WithoutASessionBusEachStartStandsAlone)

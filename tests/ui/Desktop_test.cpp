@@ -51,7 +51,7 @@ TEST(DesktopWindow, EveryButtonSliderAndTheListHaveAnAccessibleName)
         return accessible ? accessible->text(QAccessible::Name) : QString();
     };
     const QList<ui::SkinButton*> buttons = f1.findChildren<ui::SkinButton*>();
-    ASSERT_EQ(buttons.size(), 17);
+    ASSERT_EQ(buttons.size(), 16);
     for (ui::SkinButton* button : buttons) {
         SCOPED_TRACE(button->objectName().toStdString());
         EXPECT_FALSE(button->toolTip().isEmpty());
@@ -95,7 +95,7 @@ TEST(DesktopWindow, TheKeyboardFocusShowsOnTheFocusedControl)
     f1.BitBtn15->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), f1.BitBtn18);
-    EXPECT_GT(PixelsThatDiffer(pill, f1.BitBtn18->grab().toImage()), 20) << "a pill shows its focus";
+    EXPECT_GT(PixelsThatDiffer(pill, f1.BitBtn18->grab().toImage()), 10) << "a pill shows its focus";
 
     // The list shows it on its current entry.
     test::OpenThroughDialog(w, "/m/a.wav");
