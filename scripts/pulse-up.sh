@@ -9,6 +9,9 @@ export XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime/pulse"
 export PULSE_SERVER="unix:$dir/runtime/pulse/native"
 export HOME="${HOME:-/root}"
 pulseaudio --kill >/dev/null 2>&1 || true
+# Kept off the session bus: a second private server (some tests start their own) would find the
+# first one's name there and refuse to start.
+DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/rorizu-no-bus" \
 pulseaudio -n --daemonize=yes --exit-idle-time=-1 --system=no --log-target=file:"$dir/pulse.log" \
   -L "module-null-sink sink_name=rorizu_null sink_properties=device.description=RorizuNull" \
   -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/runtime/pulse/native" \
