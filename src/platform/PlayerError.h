@@ -11,10 +11,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Raised by the media device: a file it cannot open, or an operation with no device open.
+// What a device error says failed. The device sorts its errors by the media framework's error
+// domain and code; anything it cannot place counts as the medium's.
+enum class DeviceErrorKind {
+    Medium,  // this file: missing, unreadable, not a medium, no decoder for it, broken mid-way
+    Output,  // the sound output: none can be opened, or it went away; no file plays until it is back
+};
+
+// Raised by the media device: a file it cannot open, an output it cannot open, or an operation
+// with no device open.
 class EMCIDeviceError : public PlayerError {
 public:
-    using PlayerError::PlayerError;
+    explicit EMCIDeviceError(const std::string& message, DeviceErrorKind kind = DeviceErrorKind::Medium)
+        : PlayerError(message), kind_(kind)
+    {
+    }
+    DeviceErrorKind Kind() const noexcept { return kind_; }
+
+private:
+    DeviceErrorKind kind_;
 };
 
 inline constexpr const char* kNoDeviceOpen = "No MCI device open";

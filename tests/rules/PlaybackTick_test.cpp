@@ -2,6 +2,7 @@
 
 #include "PlayerFixture.h"
 #include "playback/PlaybackTick.h"
+#include "playback/Sliders.h"
 #include "playback/Transport.h"
 #include "playback/TrackLoading.h"
 #include "playlist/PlaylistCommands.h"
@@ -213,6 +214,109 @@ TEST_F(TickTest, HeldThumbsAreLeftWhereTheUserHoldsThem)
     Tick();
     EXPECT_EQ(f.window.seekThumbLeft, 8 + 37);  // 500 / 3000 * 220 = 36.7
     EXPECT_EQ(f.window.volumeThumbLeft, 67);
+}
+
+// The thumb pressed on a playing track, dragged to one end of its travel and held there for many
+// ticks, then brought back to the middle and let go.
+TEST(HeldSeekThumb, NeverEndsAdvancesOrRewindsTheTrack)
+{
+    const struct {
+        const char* name;
+        int entries;
+        int dx;  // from the grabbed point
+        std::int32_t heldAt;
+    } cases[] = {
+        {"right end, two entries", 2, 1000, 3000},
+        {"right end, one entry", 1, 1000, 3000},
+        {"left end, two entries", 2, -1000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerFixture f;
+        f.AddEntry("/m/one.wav", 3000);
+        if (c.entries == 2) f.AddEntry("/m/two.wav", 3000);
+        f.playlist.SetItemIndex(0);
+        PlayCurrentEntry(f.player);
+        f.device.Advance(1000);
+        Timer1Timer(f.player);
+        SeekThumbDown(f.player);
+        SeekThumbMove(f.player, f.state.ThumbGrabOffset + c.dx);
+        ASSERT_EQ(f.store.Position(), c.heldAt);
+        f.device.calls.clear();
+        for (int i = 0; i < 10; ++i) Timer1Timer(f.player);
+        EXPECT_TRUE(f.device.calls.empty()) << "the device is left alone while the thumb is held";
+        EXPECT_EQ(f.device.FileName(), "/m/one.wav");
+        EXPECT_EQ(f.playlist.ItemIndex(), 0);
+        EXPECT_EQ(f.store.Position(), c.heldAt);
+
+        // Back to the middle (thumb left 118) and let go: the same track, from there, playing.
+        SeekThumbMove(f.player, f.state.ThumbGrabOffset + 118 - f.window.seekThumbLeft);
+        SeekThumbUp(f.player);
+        EXPECT_EQ(f.device.FileName(), "/m/one.wav");
+        EXPECT_EQ(f.device.Position(), 1500);
+        EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+        Timer1Timer(f.player);
+        EXPECT_EQ(f.store.Position(), 1500);
+        EXPECT_EQ(f.playlist.ItemIndex(), 0);
+    }
+}
+
+TEST_F(TickTest, NoSoundOutputStopsTheAdvanceAfterOneErrorAndPlayTriesAgain)
+{
+    Playlist3(0);
+    f.device.Advance(2990);
+    Tick();
+    f.device.outputAvailable = false;  // the sound server went away as the track ends
+    f.device.Advance(10);
+    try {
+        Tick();
+        ADD_FAILURE() << "the advance met no error";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_EQ(error.Kind(), DeviceErrorKind::Output);
+    }
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+    f.device.calls.clear();
+    for (int i = 0; i < 10; ++i) EXPECT_NO_THROW(Tick());
+    EXPECT_TRUE(f.device.calls.empty()) << "no other entry is tried without an output";
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+
+    // Still none: Play says so again, once per press.
+    EXPECT_THROW(PlayCommand(f.player), EMCIDeviceError);
+    EXPECT_NO_THROW(Tick());
+    EXPECT_EQ(f.playlist.ItemIndex(), 1);
+
+    // The output is back: Play opens the entry the advance stopped at, and plays it from its start.
+    f.device.outputAvailable = true;
+    PlayCommand(f.player);
+    EXPECT_EQ(f.device.FileName(), "/m/two.mp3");
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+    EXPECT_EQ(f.device.Position(), 0);
+    EXPECT_EQ(f.store.Max(), 4000);
+    EXPECT_EQ(f.store.Position(), 0);
+    PlayToEnd();
+    EXPECT_EQ(f.playlist.ItemIndex(), 2) << "the advance goes on as before";
+}
+
+TEST_F(TickTest, NoSoundOutputAtALoadIsRetriedByTheKeyAndByTheNextLoad)
+{
+    Playlist3(0);
+    f.device.outputAvailable = false;
+    f.playlist.SetItemIndex(2);
+    EXPECT_THROW(PlayCurrentEntry(f.player), EMCIDeviceError);
+    EXPECT_NO_THROW(Tick());
+    f.device.outputAvailable = true;
+    KeyToggle(f.player, U'p');
+    EXPECT_EQ(f.device.FileName(), "/m/three.wma");
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+
+    f.device.outputAvailable = false;
+    f.playlist.SetItemIndex(0);
+    EXPECT_THROW(PlayCurrentEntry(f.player), EMCIDeviceError);
+    f.device.outputAvailable = true;
+    f.playlist.SetItemIndex(1);
+    PlayCurrentEntry(f.player);
+    EXPECT_EQ(f.device.FileName(), "/m/two.mp3");
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
 }
 
 TEST_F(TickTest, TrackOfLengthZeroAdvancesWhenOthersAreListed)

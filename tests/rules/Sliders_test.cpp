@@ -210,7 +210,6 @@ TEST(SeekBar, ClickOnTheTrackJumpsThereAndResumesAPlayingTrack)
         SCOPED_TRACE(c.name);
         PlayerFixture f;
         LoadLong(f, c.before, 30000);
-        const int thumbBefore = f.window.seekThumbLeft;
         f.window.cursorScreenX = f.window.left + c.pointerFromOuterLeft;
         SeekTrackClick(f.player);
         EXPECT_EQ(f.store.Position(), c.position);
@@ -219,7 +218,8 @@ TEST(SeekBar, ClickOnTheTrackJumpsThereAndResumesAPlayingTrack)
         ASSERT_FALSE(f.device.calls.empty());
         EXPECT_EQ(f.device.calls.front(), "Stop");
         EXPECT_EQ(f.state.SeekThumbHeld, 0);
-        EXPECT_EQ(f.window.seekThumbLeft, thumbBefore) << "the next tick places the thumb";
+        EXPECT_EQ(f.window.seekThumbLeft, c.pointerFromOuterLeft - 8)
+            << "the click puts the thumb by the pointer, unsnapped; the next tick places it from the store";
     }
 }
 

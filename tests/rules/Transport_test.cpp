@@ -56,6 +56,7 @@ const Command kEveryGuardedCommand[] = {
     {"To end", ToEndCommand},
     {"key p", [](Player& p) { KeyToggle(p, U'p'); }},
     {"key section sign", [](Player& p) { KeyToggle(p, U'\u00A7'); }},
+    {"key ze", [](Player& p) { KeyToggle(p, U'\u0437'); }},
 };
 
 TEST(Transport, WithNoTrackLoadedEveryCommandLeavesEverythingAsItWas)
@@ -231,7 +232,7 @@ TEST(Transport, AfterAFailedOpenTheHoldButtonsStillWorkWithoutError)
     EXPECT_TRUE(f.device.calls.empty());
 }
 
-TEST(Transport, OnlyLowerCasePAndTheSectionSignToggle)
+TEST(Transport, OnlyLowerCasePZeAndTheSectionSignToggle)
 {
     const struct {
         char32_t character;
@@ -240,7 +241,8 @@ TEST(Transport, OnlyLowerCasePAndTheSectionSignToggle)
         {U'p', true},
         {U'\u00A7', true},
         {U'P', false},
-        {U'\u0437', false},  // the Cyrillic letter on the same key
+        {U'\u0437', true},   // the Cyrillic letter on the same key, lower case
+        {U'\u0417', false},  // and upper case
         {U'\u043F', false},  // Cyrillic "p" sound
         {U' ', false},
         {U'\u00A6', false},

@@ -21,6 +21,7 @@ void FakeMediaDevice::Open()
     calls.push_back("Open");
     open_ = false;
     mode_ = MediaMode::NotReady;
+    if (!outputAvailable) throw EMCIDeviceError("No sound output", DeviceErrorKind::Output);
     auto it = media_.find(fileName_);
     if (it == media_.end()) throw EMCIDeviceError("Resource not found for reading: " + fileName_);
     medium_ = it->second;

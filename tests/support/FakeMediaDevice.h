@@ -20,6 +20,8 @@ public:
     };
 
     void AddMedium(const std::string& path, Medium medium) { media_[path] = medium; }
+    // Without a sound output every Open fails, as the real device fails with no server and no card.
+    bool outputAvailable = true;
     void RemoveMedium(const std::string& path) { media_.erase(path); }
     // Plays on for `ms` milliseconds; at the end the device stops with its position at the length.
     void Advance(std::int32_t ms);

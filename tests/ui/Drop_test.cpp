@@ -8,6 +8,9 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "WindowDriving.h"
 
@@ -151,6 +154,59 @@ TEST(Drop, PathsAreKeptWholeAsFileSystemBytes)
     EXPECT_EQ(f1.ListBox1->model()->index(0, 0).data().toString(), QStringLiteral("песня № 1 – Ünïcode.mp3"));
     EXPECT_EQ(f1.ListBox1->model()->index(1, 0).data().toString(), QStringLiteral("tail.wav"));
     EXPECT_EQ(f1.windowTitle(), QStringLiteral("песня № 1 – Ünïcode.mp3"));
+}
+
+// File managers percent-encode a name's bytes in the URI as they are; bytes that are not UTF-8
+// (a name written in Windows-1251, as "Звук.wav" here) must come through unchanged, into the device
+// and into a saved playlist.
+TEST(Drop, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string cp1251 = "/m/\xC7\xE2\xF3\xEA.wav";   // "Звук.wav" in Windows-1251
+    const std::string mixed = "/m/\xD0\x9F/\xFF 100%.wav";  // UTF-8 "П", a lone 0xFF, a percent sign
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QMimeData>()> data;
+    };
+    const Case cases[] = {
+        {"text/uri-list from a file manager",
+         [] {
+             auto d = std::make_unique<QMimeData>();
+             d->setData(QStringLiteral("text/uri-list"),
+                        QByteArrayLiteral("file:///m/%C7%E2%F3%EA.wav\r\nfile:///m/%D0%9F/%FF%20100%25.wav\r\n"));
+             return d;
+         }},
+        {"addresses made from the bytes",
+         [] {
+             return Urls({QUrl::fromEncoded(QByteArrayLiteral("file:///m/%C7%E2%F3%EA.wav")),
+                          QUrl::fromEncoded(QByteArrayLiteral("file:///m/%D0%9F/%FF%20100%25.wav"))});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture w;
+        auto& f1 = w.form1();
+        ASSERT_TRUE(test::ShowActive(f1));
+        w.device->AddMedium(cp1251, {2000});
+        w.device->AddMedium(mixed, {2000});
+        const DropResult r = DropOn(f1, test::InWindow(f1.Image2, {100, 200}), *c.data());
+        ASSERT_TRUE(r.dropAccepted);
+        EXPECT_EQ(w.app->playlist.Paths(), (std::vector<std::string>{cp1251, mixed}));
+        EXPECT_EQ(w.device->FileName(), cp1251);
+        EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
+        EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral(" | ")).toStdString();
+
+        // Saved as they are.
+        char folder[] = "/tmp/rorizu-drop-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const std::string list = std::string(folder) + "/dropped.pls";
+        f1.dialogs.SaveDialog1 = [list] { return std::optional<std::string>(list); };
+        f1.BitBtn19Click();
+        QFile saved(QFile::decodeName(QByteArray::fromStdString(list)));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll().toStdString(), cp1251 + "\r\n" + mixed + "\r\n");
+        saved.remove();
+        ::rmdir(folder);
+    }
 }
 
 TEST(Drop, AFirstFileTheDeviceCannotOpenAppendsNothing)

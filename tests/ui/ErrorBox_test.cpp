@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -68,7 +69,8 @@ TEST(RunHandler, AFailedCommandOfTheWindowShowsTheDeviceMessage)
     EXPECT_EQ(w.errors[1], QStringLiteral("No MCI device open."));
 }
 
-// The real box: while one is up (its own event loop runs ticks), a further error opens none.
+// The real box: while one is up (its own event loop runs ticks), a further error opens no second
+// box. One that differs from the box's is told once, after it; one that repeats it is dropped.
 TEST(RunHandler, WhileABoxIsUpFurtherErrorsOpenNoSecondBox)
 {
     ui::SetErrorBoxSinkForTests(nullptr);
@@ -79,13 +81,18 @@ TEST(RunHandler, WhileABoxIsUpFurtherErrorsOpenNoSecondBox)
     QList<Seen> seen;
     QPointer<QMessageBox> lastBox;
     bool failingAgain = false, failedAgain = false;
+    int boxesUpAtOnce = 0;
 
-    // Closes whatever box is up once the second failure has been tried, and notes it.
+    // Closes whatever box is up once the further failures have been tried, and notes it.
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
+        int up = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(top) && top->isVisible()) ++up;
+        boxesUpAtOnce = std::max(boxesUpAtOnce, up);
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !failingAgain) return;
+        if (!box || !failedAgain) return;
         // A box being closed may still be up at the next tick; a new one is a new object.
         if (box != lastBox.data()) {
             lastBox = box;
@@ -97,19 +104,78 @@ TEST(RunHandler, WhileABoxIsUpFurtherErrorsOpenNoSecondBox)
     QTimer::singleShot(0, [&] {
         failingAgain = true;
         ui::RunHandler([] { throw EMCIDeviceError("second failure"); });
+        ui::RunHandler([] { throw EMCIDeviceError("second failure"); });
+        ui::RunHandler([] { throw EMCIDeviceError(kNoDeviceOpen); });
         failedAgain = true;
     });
     ui::RunHandler([] { throw EMCIDeviceError(kNoDeviceOpen); });
+    ASSERT_TRUE(failingAgain);
     ASSERT_TRUE(failedAgain);
-    ASSERT_EQ(seen.size(), 1);
+    ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0].text, QStringLiteral("No MCI device open."));
     EXPECT_EQ(seen[0].title, QStringLiteral("Rorizu 2.2"));
     EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(seen[1].text, QStringLiteral("second failure.")) << "told once, after the first box";
+    EXPECT_EQ(seen[1].title, QStringLiteral("Rorizu 2.2"));
+    EXPECT_EQ(boxesUpAtOnce, 1);
 
-    // Once it is closed, the next error has its box again.
-    ui::RunHandler([] { throw EMCIDeviceError("third failure"); });
-    ASSERT_EQ(seen.size(), 2);
-    EXPECT_EQ(seen[1].text, QStringLiteral("third failure."));
+    // Once it is closed, the next error has its box again, even one told before.
+    ui::RunHandler([] { throw EMCIDeviceError(kNoDeviceOpen); });
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[2].text, QStringLiteral("No MCI device open."));
+}
+
+// The playlist a.wav (1 s), a file that has gone, c.wav (5 s). When a.wav ends the tick meets the
+// missing file and its box comes up, modal; while it is still up the tick goes on to c.wav, which
+// plays, and the time code follows it. The test closes the box once it has seen that.
+TEST(ErrorBoxWhileTicking, TheTickGoesOnPastABrokenEntryWhileItsBoxIsUp)
+{
+    WindowFixture w;
+    ui::SetErrorBoxSinkForTests(nullptr);
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    test::OpenThroughDialog(w, "/m/a.wav", test::FakeMediaDevice::Medium{1000});
+    w.app->playlist.Append("missing.wav", "/m/missing.wav");
+    w.device->AddMedium("/m/c.wav", {5000});
+    w.app->playlist.Append("c.wav", "/m/c.wav");
+    w.app->playlist.SetItemIndex(0);
+
+    QStringList texts;
+    QPointer<QMessageBox> lastBox;
+    bool thirdPlayedWhileUp = false, timeMovedWhileUp = false, gaveUp = false;
+    QElapsedTimer clock;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (box != lastBox.data()) {
+            lastBox = box;
+            texts << box->text();
+            clock.start();
+        }
+        if (!thirdPlayedWhileUp && w.device->FileName() == "/m/c.wav" && w.device->Mode() == MediaMode::Playing) {
+            thirdPlayedWhileUp = true;
+            w.device->Advance(1234);
+        }
+        if (thirdPlayedWhileUp && f1.Label2->text() == QStringLiteral("00:00:01:22")) timeMovedWhileUp = true;
+        if (timeMovedWhileUp || clock.elapsed() > 10000) {
+            gaveUp = !timeMovedWhileUp;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    watcher.start();
+
+    w.device->Advance(1000);  // a.wav ends
+    ASSERT_TRUE(test::PumpUntil([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); }, 30000));
+    EXPECT_TRUE(thirdPlayedWhileUp) << "c.wav did not start while the box was up";
+    EXPECT_TRUE(timeMovedWhileUp) << "the time code stood still while the box was up";
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Resource not found for reading: /m/missing.wav.")}) << "one box";
+    test::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(texts.size(), 1) << "nothing more to tell after it";
+    EXPECT_EQ(w.device->FileName(), "/m/c.wav");
+    EXPECT_EQ(w.app->playlist.ItemIndex(), 2);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct KeyFixture : WindowFixture {
     }
 };
 
-TEST(KeyToggle, LowerCasePAndTheSectionSignToggleOtherKeysDoNothing)
+TEST(KeyToggle, LowerCasePZeAndTheSectionSignToggleOtherKeysDoNothing)
 {
     struct Case {
         const char* name;
@@ -47,7 +47,8 @@ TEST(KeyToggle, LowerCasePAndTheSectionSignToggleOtherKeysDoNothing)
         {"section sign", Qt::Key_section, QStringLiteral("§"), {}, true},
         {"P", Qt::Key_P, QStringLiteral("P"), Qt::ShiftModifier, false},
         {"o", Qt::Key_O, QStringLiteral("o"), {}, false},
-        {"the p key on a Russian layout", Qt::Key_P, QStringLiteral("з"), {}, false},
+        {"the p key on a Russian layout", Qt::Key_P, QStringLiteral("з"), {}, true},
+        {"the same key with Shift on a Russian layout", Qt::Key_P, QStringLiteral("З"), Qt::ShiftModifier, false},
         {"space", Qt::Key_Space, QStringLiteral(" "), {}, false},
     };
     for (const Case& c : cases) {

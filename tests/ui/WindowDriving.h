@@ -40,4 +40,30 @@ inline QPoint InWindow(const QWidget* widget, QPoint local)
     return widget->mapTo(widget->window(), local);
 }
 
+// The pointer over a widget, as the window system reports it: each press, move and release goes to
+// the widget's window and through Qt's own routing from there (the implicit grab of the pressed
+// widget, double-click detection from two presses, the context-menu event a right press makes, an
+// item view's selection handling). `at` is in the widget's own coordinates.
+inline void Press(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mousePress(widget->window()->windowHandle(), button, modifiers, InWindow(widget, at));
+}
+
+inline void Release(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mouseRelease(widget->window()->windowHandle(), button, modifiers, InWindow(widget, at));
+}
+
+// A move with whatever buttons are held down.
+inline void MoveTo(QWidget* widget, QPoint at)
+{
+    QTest::mouseMove(widget->window()->windowHandle(), InWindow(widget, at));
+}
+
+// Press, release, press, release at one place: Qt makes the second press a double-click.
+inline void DoubleClick(QWidget* widget, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mouseDClick(widget->window()->windowHandle(), button, modifiers, InWindow(widget, at));
+}
+
 }  // namespace rorizu::test
