@@ -36,6 +36,9 @@ struct PlayerState {
     // Ours: how many loads there have been, so that the desktop's media controls can tell a new
     // load of the same file from the track going on.
     std::int32_t LoadCount = 0;
+    // Ours: the last load failed for want of a sound output, not because of its file. No other
+    // entry is tried then; Play tries this one again.
+    std::int32_t OutputUnavailable = 0;
 };
 
 }  // namespace rorizu

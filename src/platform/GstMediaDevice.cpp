@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -72,19 +73,46 @@ std::string GstErrorText(GQuark domain, gint code)
     return text && *text ? text.get() : kUnknownError;
 }
 
+bool PostedByAudioSink(GstMessage* message, GstElement* playbin)
+{
+    GstElement* rawSink = nullptr;
+    g_object_get(playbin, "audio-sink", &rawSink, nullptr);
+    GstElementPtr sink(rawSink);
+    return sink && (GST_MESSAGE_SRC(message) == GST_OBJECT(sink.get()) ||
+                    gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(sink.get())));
+}
+
+// What an error the pipeline posted says failed, by its domain and code: the sound output (its
+// sink's own errors, and any error of writing or of a busy resource, which only the output meets
+// in a player that writes no files), or else the medium.
+DeviceErrorKind ErrorKind(GstMessage* message, GstElement* playbin)
+{
+    if (PostedByAudioSink(message, playbin)) return DeviceErrorKind::Output;
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    GErrorPtr error(raw);
+    if (error && error->domain == GST_RESOURCE_ERROR) {
+        switch (error->code) {
+        case GST_RESOURCE_ERROR_OPEN_WRITE:
+        case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+        case GST_RESOURCE_ERROR_WRITE:
+        case GST_RESOURCE_ERROR_BUSY:
+        case GST_RESOURCE_ERROR_NO_SPACE_LEFT:
+            return DeviceErrorKind::Output;
+        default:
+            break;
+        }
+    }
+    return DeviceErrorKind::Medium;
+}
+
 // The text of an error met while playing; one from the sound output says so.
 std::string PlaybackErrorText(GstMessage* message, GstElement* playbin)
 {
     // The sink's own words name a library call ("pa_stream_writable_size() failed: Connection
     // terminated"); said first what broke, they are clear enough to keep.
     std::string text = ErrorText(message);
-    GstElement* rawSink = nullptr;
-    g_object_get(playbin, "audio-sink", &rawSink, nullptr);
-    GstElementPtr sink(rawSink);
-    if (sink && (GST_MESSAGE_SRC(message) == GST_OBJECT(sink.get()) ||
-                 gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(sink.get())))) {
-        text = "The sound output stopped: " + text;
-    }
+    if (PostedByAudioSink(message, playbin)) text = "The sound output stopped: " + text;
     return text;
 }
 
@@ -173,7 +201,7 @@ void GstMediaDevice::EnsurePipeline()
         InitGstreamer();
         GstElementPtr playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
         GstElementPtr videoSink = AdoptElement(gst_element_factory_make("fakesink", nullptr));
-        if (!playbin || !videoSink) FailOpen(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
+        if (!playbin || !videoSink) FailOpen(EMCIDeviceError(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)));
         GstBusPtr bus(gst_element_get_bus(playbin.get()));
         pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(playbin), std::move(bus)});
         // The end of a track is otherwise seen on the next tick, up to a tick late: the gap
@@ -197,7 +225,7 @@ void GstMediaDevice::EnsurePipeline()
     }
     if (audioSinkSuspect_) {
         std::string error = ChooseAudioSink();
-        if (!error.empty()) FailOpen(error);
+        if (!error.empty()) FailOpen(EMCIDeviceError(error, DeviceErrorKind::Output));
     }
 }
 
@@ -244,7 +272,7 @@ std::string GstMediaDevice::ChooseAudioSink()
     return "No sound output: no PulseAudio server answers and no ALSA device can be opened";
 }
 
-void GstMediaDevice::FailOpen(const std::string& message)
+void GstMediaDevice::FailOpen(const EMCIDeviceError& error)
 {
     if (pipeline_) gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
     DropBusMessages();
@@ -252,7 +280,8 @@ void GstMediaDevice::FailOpen(const std::string& message)
     audioSinkSuspect_ = true;
     open_ = false;
     mode_ = MediaMode::NotReady;
-    throw EMCIDeviceError(message.empty() ? kUnknownError : message);
+    if (*error.what() == '\0') throw EMCIDeviceError(kUnknownError, error.Kind());
+    throw error;
 }
 
 void GstMediaDevice::Open()
@@ -263,19 +292,18 @@ void GstMediaDevice::Open()
     // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
     struct stat info {};
     if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        FailOpen(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ));
+        FailOpen(EMCIDeviceError(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ)));
     }
     // A path is always a local file: made into a URI here, never taken as one, so no playlist line
     // can reach the network.
     GError* rawError = nullptr;
     GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
     GErrorPtr uriError(rawError);
-    if (!uri) FailOpen(uriError && uriError->message ? uriError->message : kUnknownError);
+    if (!uri) FailOpen(EMCIDeviceError(uriError && uriError->message ? uriError->message : kUnknownError));
 
     g_object_set(pipeline_->playbin.get(), "uri", uri.get(), nullptr);
     DropBusMessages();
-    std::string error = Preroll();
-    if (!error.empty()) FailOpen(error);
+    if (std::optional<EMCIDeviceError> failure = Preroll()) FailOpen(*failure);
 
     ReadDuration();
     ReadNaturalSize();
@@ -288,7 +316,7 @@ void GstMediaDevice::Open()
     broken_ = false;
 }
 
-std::string GstMediaDevice::Preroll()
+std::optional<EMCIDeviceError> GstMediaDevice::Preroll()
 {
     resumeNeedsFlush_ = false;
     // A decoder or demuxer that is not installed is asked for before the error that follows; the
@@ -301,33 +329,36 @@ std::string GstMediaDevice::Preroll()
         if (std::string text = MissingPluginText(message); !text.empty() && missing.find(text) == std::string::npos)
             missing += missing.empty() ? text : "; " + text;
     };
+    // The error, with what it says failed.
+    const auto failure = [&](GstMessage* message) {
+        if (!message) return EMCIDeviceError(withMissing(kUnknownError));
+        return EMCIDeviceError(withMissing(ErrorText(message)), ErrorKind(message, pipeline_->playbin.get()));
+    };
     const GstStateChangeReturn change = gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element that failed has posted its reason already.
         for (;;) {
             GstMessagePtr message(gst_bus_timed_pop_filtered(pipeline_->bus.get(), 100 * GST_MSECOND,
                                                              GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
-            if (!message) return withMissing(kUnknownError);
-            if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return withMissing(ErrorText(message.get()));
+            if (!message || GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
             note(message.get());
         }
     }
-    if (change != GST_STATE_CHANGE_ASYNC) return {};
+    if (change != GST_STATE_CHANGE_ASYNC) return std::nullopt;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollTimeout);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return kUnknownError;
+        if (left.count() <= 0) return EMCIDeviceError(kUnknownError);
         GstMessagePtr message(gst_bus_timed_pop_filtered(
             pipeline_->bus.get(), static_cast<GstClockTime>(left.count()),
             GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
-        if (!message) return withMissing(kUnknownError);
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return withMissing(ErrorText(message.get()));
+        if (!message || GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ELEMENT) {
             note(message.get());
             continue;
         }
-        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get())) return {};
+        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get())) return std::nullopt;
     }
 }
 
@@ -409,6 +440,8 @@ void GstMediaDevice::Close()
     natural_ = {};
     placed_ = {};
     tags_ = {};
+    // What broke the closed medium is no news once another is opened or asked for.
+    lastError_.clear();
 }
 
 void GstMediaDevice::DropBusMessages()
@@ -454,7 +487,7 @@ bool GstMediaDevice::Recover()
     std::string error = audioSinkSuspect_ ? ChooseAudioSink() : std::string();
     if (error.empty()) {
         DropBusMessages();
-        error = Preroll();
+        if (std::optional<EMCIDeviceError> failure = Preroll()) error = failure->what();
     }
     if (!error.empty()) {
         gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/MediaDevice.h"
@@ -50,10 +51,10 @@ private:
     void EnsurePipeline();
     // Empty on success, else why no output could be had.
     std::string ChooseAudioSink();
-    [[noreturn]] void FailOpen(const std::string& message);
-    // Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error text, empty
-    // on success.
-    std::string Preroll();
+    [[noreturn]] void FailOpen(const EMCIDeviceError& error);
+    // Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error, with what
+    // it says failed, or nothing on success.
+    std::optional<EMCIDeviceError> Preroll();
     void ReadDuration();
     void ReadNaturalSize();
     void ReadTags();

@@ -48,7 +48,8 @@ public:
 //
 // Mode(), Position() and IsOpen() never throw. Play, Stop, Pause, SetPosition and Length throw
 // EMCIDeviceError(kNoDeviceOpen) while no device is open. Open throws EMCIDeviceError with the
-// reason when the file cannot be opened, and leaves the device closed.
+// reason when the file cannot be opened, and leaves the device closed; the error's kind is Output
+// when it was the sound output that could not be opened.
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;

@@ -15,7 +15,9 @@ void AdvanceToNextEntry(Player& p)
     const int failuresSoFar = p.state.AdvanceFailuresInARow;
     try {
         LoadTrack(p, p.playlist.Path(p.playlist.ItemIndex()));
-    } catch (const EMCIDeviceError&) {
+    } catch (const EMCIDeviceError& error) {
+        // Without a sound output no entry would play: the advance stops at this one, told once.
+        if (error.Kind() == DeviceErrorKind::Output) throw;
         // The next tick moves on past this entry, unless a whole round has failed.
         p.state.AdvanceOpenFailed = 1;
         p.state.AdvanceFailuresInARow = failuresSoFar + 1;
@@ -58,11 +60,15 @@ void Timer1Timer(Player& p)
 
     // With a track that failed to open, no device is there to ask: the failed load said so once.
     const bool deviceOpen = device.IsOpen();
+    // A held seek thumb has stopped the track and put the store where the thumb stands, the end
+    // included: that is no end of the track. Nothing ends, advances or rewinds it until the release
+    // seeks it.
+    const bool thumbHeld = state.SeekThumbHeld != 0;
 
-    // End of track. Only a device standing at its end has ended: a stop in the middle (a held seek
-    // thumb, a click on the seek track, a scan from rest) is not the end of the song.
-    if (deviceOpen && device.Mode() != MediaMode::Playing && store.Position() > 0 && !state.UserPaused &&
-        device.Position() >= device.Length()) {
+    // End of track. Only a device standing at its end has ended: a stop in the middle (a click on
+    // the seek track, a scan from rest) is not the end of the song.
+    if (deviceOpen && !thumbHeld && device.Mode() != MediaMode::Playing && store.Position() > 0 &&
+        !state.UserPaused && device.Position() >= device.Length()) {
         store.SetPosition(store.Max());
         device.SetPosition(store.Max());
     }
@@ -72,7 +78,7 @@ void Timer1Timer(Player& p)
 
     if (!state.VolumeThumbHeld) SyncVolumeThumb(p);
 
-    if (p.TrackLoaded()) {
+    if (p.TrackLoaded() && !thumbHeld) {
         if (deviceOpen) {
             if (device.Length() == store.Position() && p.playlist.Count() > 1) AdvanceToNextEntry(p);
             if (device.Length() == store.Position() && p.playlist.Count() <= 1) {

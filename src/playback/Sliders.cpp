@@ -72,6 +72,8 @@ void SeekTrackClick(Player& p)
     p.state.ResumeAfterSeek = p.device.Mode() == MediaMode::Playing ? 1 : 0;
     p.device.Stop();
     const int left = screenX - p.view.OuterLeft() - 8;
+    // Under the pointer, unsnapped; the next tick places it from the store.
+    p.view.SetSeekThumbLeft(left);
     p.store.SetPosition(SeekPositionFor(left, p.store.Max()));
     p.device.SetPosition(p.store.Position());
     if (p.state.ResumeAfterSeek) p.device.Play();

@@ -25,6 +25,7 @@ void LoadTrack(Player& p, const std::string& path)
     p.state.AdvanceOpenFailed = 0;
     p.state.AdvanceFailuresInARow = 0;
     ++p.state.LoadCount;
+    p.state.OutputUnavailable = 0;
     p.state.BaseZoomPercent = 100;
     p.state.ZoomPercent = p.state.BaseZoomPercent;
     p.device.Close();
@@ -32,7 +33,12 @@ void LoadTrack(Player& p, const std::string& path)
     p.view.SetCaption(ShownName(path));
     p.device.SetFileName(path);
     p.device.SetDisplay(p.displayTarget);
-    p.device.Open();
+    try {
+        p.device.Open();
+    } catch (const EMCIDeviceError& error) {
+        if (error.Kind() == DeviceErrorKind::Output) p.state.OutputUnavailable = 1;
+        throw;
+    }
     FitDisplay(p);
     PlaceDisplay(p);
     ApplyDisplayRect(p);

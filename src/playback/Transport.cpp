@@ -5,11 +5,28 @@
 
 namespace rorizu {
 
+namespace {
+
+// Plays, and first opens the loaded track again from its start when its load found no sound
+// output: the output may be back by now.
+void PlayTryingTheOutputAgain(Player& p)
+{
+    if (!p.device.IsOpen() && p.state.OutputUnavailable) {
+        LoadTrack(p, p.state.CurrentTrackPath);
+        p.device.SetPosition(0);
+        p.store.SetPosition(0);
+        p.store.SetMax(p.device.Length());
+    }
+    p.device.Play();
+}
+
+}  // namespace
+
 void PlayCommand(Player& p)
 {
     if (!p.TrackLoaded()) return;
     p.state.UserPaused = 0;
-    p.device.Play();
+    PlayTryingTheOutputAgain(p);
 }
 
 void StopCommand(Player& p)
@@ -68,14 +85,17 @@ void ToEndCommand(Player& p)
 
 void KeyToggle(Player& p, char32_t character)
 {
-    if (character != U'p' && character != U'\u00A7') return;
+    // "p", and the character numbered 0xA7: the section sign in Windows-1251, which no Russian
+    // keyboard types, and in the DOS Cyrillic code page "з", the letter on the key of "p" in the
+    // Russian layout. Both are taken, so the key pauses in either layout. Lower case only.
+    if (character != U'p' && character != U'\u00A7' && character != U'\u0437') return;
     if (!p.TrackLoaded()) return;
     if (p.device.Mode() == MediaMode::Playing) {
         p.device.Pause();
         p.state.UserPaused = 1;
     } else {
         p.state.UserPaused = 0;
-        p.device.Play();
+        PlayTryingTheOutputAgain(p);
     }
 }
 

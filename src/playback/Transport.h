@@ -7,7 +7,7 @@
 namespace rorizu {
 
 // The transport commands. Each does nothing unless a track is loaded (the CD tray excepted).
-void PlayCommand(Player& p);         // BitBtn1Click
+void PlayCommand(Player& p);         // BitBtn1Click; reopens a track whose load found no sound output
 void StopCommand(Player& p);         // BitBtn2Click
 void PauseCommand(Player& p);        // BitBtn3Click
 void BackPressed(Player& p);         // BitBtn4MouseDown
@@ -16,7 +16,8 @@ void ForwardPressed(Player& p);      // BitBtn5MouseDown
 void ForwardReleased(Player& p);     // BitBtn5MouseUp
 void ToStartCommand(Player& p);      // BitBtn6Click
 void ToEndCommand(Player& p);        // BitBtn7Click
-// FormKeyPress with the typed character (a Unicode code point): "p" and "§" toggle pause and play.
+// FormKeyPress with the typed character (a Unicode code point): "p", "§" and "з" toggle pause and
+// play.
 void KeyToggle(Player& p, char32_t character);
 // Ours, for the desktop's media keys and media controls. Next is the tick's advance, at once;
 // Previous its mirror image: the entry before the current one, the last from the first (or with

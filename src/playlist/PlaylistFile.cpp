@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace rorizu {
 namespace {
@@ -34,6 +35,11 @@ public:
     explicit FileDescriptor(int fd = -1) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0) {
@@ -104,17 +110,71 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-// A symlinked playlist stays a link: the new content goes where the link points.
-std::string ResolveTarget(const std::string& fileName)
+// The name a chain of symbolic links ends at, which need not exist yet: the list is saved there
+// and every link goes on naming it. A relative link is read from its own folder. 0, or the reason
+// the chain cannot be followed.
+int FollowLinks(const std::string& fileName, std::string& target)
 {
-    struct stat linkInfo {};
-    if (::lstat(fileName.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode)) {
-        return fileName;
+    target = fileName;
+    // As many as the kernel follows before it gives up with ELOOP.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            return errno == ENOENT ? 0 : errno;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return 0;
+        }
+        std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 64, '\0');
+        for (;;) {
+            const ssize_t got = ::readlink(target.c_str(), link.data(), link.size());
+            if (got < 0) {
+                return errno;
+            }
+            if (static_cast<size_t>(got) < link.size()) {
+                link.resize(static_cast<size_t>(got));
+                break;
+            }
+            link.resize(link.size() * 2);
+        }
+        if (link.empty()) {
+            return ENOENT;
+        }
+        if (link[0] != '/') {
+            const size_t slash = target.rfind('/');
+            link.insert(0, slash == std::string::npos ? std::string() : target.substr(0, slash + 1));
+        }
+        target = std::move(link);
     }
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(fileName.c_str(), nullptr),
-                                                         &std::free);
-    // A dangling link has nothing to keep; the link itself is replaced.
-    return resolved ? std::string(resolved.get()) : fileName;
+    return ELOOP;
+}
+
+// Writes the list into the file itself, as a program that writes a file directly does: the file
+// keeps its owner, group, mode and every other name it has. Its room is taken first, so that a full
+// disk fails before anything of the old list is overwritten where the file system can tell.
+void WriteInPlace(FileDescriptor& file, const std::string& fileName, std::string_view text)
+{
+    if (!text.empty() && ::fallocate(file.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        ThrowCreateError(fileName, errno);
+    }
+    off_t offset = 0;
+    while (static_cast<size_t>(offset) < text.size()) {
+        const ssize_t written = ::pwrite(file.Get(), text.data() + offset, text.size() - static_cast<size_t>(offset), offset);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowCreateError(fileName, errno);
+        }
+        offset += written;
+    }
+    if (::ftruncate(file.Get(), static_cast<off_t>(text.size())) != 0 || ::fsync(file.Get()) != 0) {
+        ThrowCreateError(fileName, errno);
+    }
+    if (const int err = file.Close(); err != 0) {
+        ThrowCreateError(fileName, err);
+    }
 }
 
 // Created by hand rather than with mkstemp so a new playlist gets the umask's (and the folder's
@@ -263,7 +323,10 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
         ThrowCreateError(fileName, EISDIR);
     }
 
-    const std::string target = ResolveTarget(fileName);
+    std::string target;
+    if (const int err = FollowLinks(fileName, target); err != 0) {
+        ThrowCreateError(fileName, err);
+    }
     struct stat existing {};
     bool exists = false;
     if (::stat(target.c_str(), &existing) == 0) {
@@ -291,16 +354,39 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
         return;
     }
 
+    // The new list replaces the old one through a temporary file and a rename, so that a failure
+    // half-way leaves the old list whole. But a replacement may do only what writing the file
+    // itself may: the right to write it is asked first (a rename needs only the folder's), and where
+    // the replacement could not be what the file is (its owner and group, its other names) or no
+    // temporary file can be made beside it, the file is written directly instead.
+    FileDescriptor inPlace;
+    if (exists) {
+        inPlace = FileDescriptor(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (inPlace.Get() < 0 || ::fstat(inPlace.Get(), &existing) != 0) {
+            ThrowCreateError(fileName, errno);
+        }
+        if (existing.st_nlink > 1) {
+            WriteInPlace(inPlace, fileName, text);
+            return;
+        }
+    }
+
     TemporaryFile temporary;
     FileDescriptor file(CreateTemporaryNextTo(target, exists ? 0600 : 0666, temporary));
     if (file.Get() < 0) {
+        if (exists && (errno == EACCES || errno == EPERM)) {
+            WriteInPlace(inPlace, fileName, text);
+            return;
+        }
         ThrowCreateError(fileName, errno);
     }
     if (exists) {
-        // Replacing must not change who may read the list; only root can give it back to its
-        // owner, so a failed chown is no reason to refuse.
-        if (::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0) {
-            // Not the owner's to give away: the new file stays ours, with the old mode.
+        // Only root may give a file away; anyone else's replacement would change hands.
+        const bool sameHands = existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
+        if (!sameHands && ::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0) {
+            file.Close();
+            WriteInPlace(inPlace, fileName, text);
+            return;
         }
         if (::fchmod(file.Get(), existing.st_mode & 07777) != 0) {
             ThrowCreateError(fileName, errno);
@@ -316,6 +402,11 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
         ThrowCreateError(fileName, err);
     }
     if (::rename(temporary.Path().c_str(), target.c_str()) != 0) {
+        // A sticky folder keeps others from replacing a file they may still write.
+        if (exists && (errno == EACCES || errno == EPERM)) {
+            WriteInPlace(inPlace, fileName, text);
+            return;
+        }
         ThrowCreateError(fileName, errno);
     }
     temporary.Release();

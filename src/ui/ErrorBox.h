@@ -11,8 +11,14 @@ std::string ErrorBoxText(const std::string& message);
 
 // Runs one event handler. The player's own errors end the handler where they were raised and are
 // shown in the error box; this is the one place that catches them. While a box is up, further
-// errors (a tick that fails again) open no second box.
+// errors open no second box: one that repeats the box's message is dropped, another is shown once,
+// after the box is closed.
 void RunHandler(const std::function<void()>& handler);
+
+// The same for the handler of a timer: the box of its error comes up once the handler has returned
+// to the event loop. Shown inside the timer's own handler, it would keep that timer from firing
+// again until it is closed, and the tick goes on while a box is up.
+void RunTimerHandler(const std::function<void()>& handler);
 
 // Replaces the modal box by a recorder, for tests of the windows: every message shown lands here.
 void SetErrorBoxSinkForTests(std::function<void(const QString&)> sink);

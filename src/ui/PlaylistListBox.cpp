@@ -126,8 +126,24 @@ void PlaylistListBox::mousePressEvent(QMouseEvent* event)
         setFocus(Qt::MouseFocusReason);
         event->accept();
     }
+    ReportPress(event);
+}
+
+void PlaylistListBox::ReportPress(QMouseEvent* event)
+{
     const QPoint p = event->position().toPoint();
     if (OnMouseDown) OnMouseDown(event->button(), p.x(), p.y());
+}
+
+void PlaylistListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // With a button held the view would choose each row the pointer passes over; the entry being
+    // moved is the one pressed, and it stays the chosen one.
+    if (event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
 }
 
 void PlaylistListBox::mouseReleaseEvent(QMouseEvent* event)
@@ -136,12 +152,23 @@ void PlaylistListBox::mouseReleaseEvent(QMouseEvent* event)
     else event->accept();
     const QPoint p = event->position().toPoint();
     if (OnMouseUp) OnMouseUp(event->button(), p.x(), p.y());
+    // The menu comes after the gesture it ends. Opened on the press, as X11 has it, it would take
+    // the moves and the release: a right-button drag would move nothing, and a release over the
+    // menu's item would delete the entry.
+    if (event->button() == Qt::RightButton && OnContextMenu) OnContextMenu(event->globalPosition().toPoint());
 }
 
 void PlaylistListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QListView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && OnDoubleClick) OnDoubleClick();
+    // Qt makes the second press of a double-click this event: it is a press all the same, so the
+    // release after it measures from here and moves nothing.
+    if (event->button() == Qt::LeftButton) {
+        QListView::mouseDoubleClickEvent(event);
+        if (OnDoubleClick) OnDoubleClick();
+    } else {
+        event->accept();
+    }
+    ReportPress(event);
 }
 
 void PlaylistListBox::paintEvent(QPaintEvent* event)
@@ -159,7 +186,23 @@ void PlaylistListBox::paintEvent(QPaintEvent* event)
 
 void PlaylistListBox::contextMenuEvent(QContextMenuEvent* event)
 {
+    event->accept();
+    // The mouse's menu opens on the release (above); this one is the keyboard's menu key.
+    if (event->reason() == QContextMenuEvent::Mouse) return;
     if (OnContextMenu) OnContextMenu(event->globalPos());
+}
+
+QItemSelectionModel::SelectionFlags PlaylistListBox::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const
+{
+    // Once an entry is chosen one stays chosen: Ctrl would take the choice away from the chosen
+    // entry, and a click on no entry would leave none chosen. A release chooses nothing: the press
+    // did, and the release ends a gesture, maybe over another entry.
+    if (!index.isValid() || (event && event->type() == QEvent::MouseButtonRelease))
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (command & QItemSelectionModel::Deselect) return QItemSelectionModel::ClearAndSelect;
+    return command;
 }
 
 }  // namespace rorizu::ui

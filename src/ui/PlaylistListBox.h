@@ -41,7 +41,9 @@ private:
 
 // ListBox1: the visible list. One selected entry, which is the store's current entry. Reports
 // presses after the list has handled them (so a press has already made its entry current), and
-// releases, in its own client coordinates.
+// releases, in its own client coordinates. The second press of a double-click is a press too.
+// While a button is held the list does nothing: a reorder gesture owns the pointer until the
+// release, and the context menu comes with the right button's release.
 class PlaylistListBox : public QListView {
 public:
     PlaylistListBox(Playlist& playlist, QWidget* parent);
@@ -53,9 +55,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void startDrag(Qt::DropActions) override {}
     // The list's style draws no focus of its own: a dotted frame marks the current entry while the
     // list has the keyboard focus.
@@ -63,6 +68,7 @@ protected:
 
 private:
     void ShowCurrent(int index);
+    void ReportPress(QMouseEvent* event);
 
     Playlist& playlist_;
     PlaylistModel model_;

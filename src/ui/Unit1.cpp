@@ -16,6 +16,7 @@
 #include "playback/TrackLoading.h"
 #include "playback/Transport.h"
 #include "playback/WindowDrag.h"
+#include "playlist/FileUri.h"
 #include "playlist/PlaylistCommands.h"
 #include "ui/ErrorBox.h"
 #include "ui/FileDialogs.h"
@@ -270,7 +271,7 @@ void TForm1::WireHandlers()
 
     BitBtn8->OnClick = [this] { close(); };
     BitBtn99->OnClick = [this] { BitBtn99Click(); };
-    BitBtn17->OnClick = [this] { showMinimized(); };
+    BitBtn17->OnClick = [this] { BitBtn17Click(); };
 
     Timer1->OnTimer = [this] { Timer1Timer(); };
 
@@ -350,11 +351,12 @@ void TForm1::StartWindowDrag(QWidget* panel)
 
 void TForm1::Timer1Timer()
 {
-    // An error box raised by a tick runs its own event loop, where an early tick asked for by the
-    // device could otherwise run inside the one that raised it.
+    // The rules of one tick never run inside those of another: a tick asked for meanwhile is
+    // dropped (the next one reads everything anew). An error's box comes up after the tick, and
+    // the ticks go on while it is up.
     if (!player_ || tickRunning_) return;
     tickRunning_ = true;
-    RunHandler([this] { rorizu::Timer1Timer(*player_); });
+    RunTimerHandler([this] { rorizu::Timer1Timer(*player_); });
     tickRunning_ = false;
     Timer1->SetBusy(TickIsBusy(*player_));
     if (OnTicked) OnTicked();
@@ -365,6 +367,30 @@ void TForm1::BitBtn12Click()
     const auto path = dialogs.OpenDialog1();
     if (!path) return;
     Handle([&](Player& p) { OpenFileCommand(p, *path); });
+}
+
+void TForm1::BitBtn17Click()
+{
+    // The whole application, as the platform's application-level minimize does: every window of
+    // the player on the screen goes, and comes back with the main one.
+    minimizedWithMe_.clear();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || window->isMinimized()) continue;
+        if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) continue;
+        minimizedWithMe_.emplace_back(window);
+        window->showMinimized();
+    }
+    showMinimized();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isMinimized()) return;
+    for (const QPointer<QWidget>& window : minimizedWithMe_) {
+        if (window && window->isVisible() && window->isMinimized()) window->showNormal();
+    }
+    minimizedWithMe_.clear();
 }
 
 void TForm1::BitBtn19Click()
@@ -419,6 +445,16 @@ void TForm1::BringToFront()
 
 namespace {
 
+// The bytes of the file a local file's address names, decoded as a "file:" address on the command
+// line is: percent escapes to bytes, not to text, so a name that is not UTF-8 (one written in
+// Windows-1251) is not turned into U+FFFD and still names its file. Another host's address keeps
+// the host, as the path of a network share.
+std::string LocalFileBytes(const QUrl& url)
+{
+    if (std::optional<std::string> path = LocalPathFromFileUri(url.toEncoded().toStdString())) return *path;
+    return QFile::encodeName(url.toLocalFile()).toStdString();
+}
+
 // Only local files can be played; a drop of web addresses or plain text is refused.
 bool OnlyLocalFiles(const QMimeData* data)
 {
@@ -439,7 +475,7 @@ void TForm1::dropEvent(QDropEvent* event)
 {
     if (!OnlyLocalFiles(event->mimeData())) return;
     std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    for (const QUrl& url : event->mimeData()->urls()) paths.push_back(LocalFileBytes(url));
     event->acceptProposedAction();
     FormDropFiles(paths);
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -101,6 +102,7 @@ public:
     // Called after every tick, for those outside the window who follow what it shows.
     std::function<void()> OnTicked;
     void BitBtn12Click();
+    void BitBtn17Click();
     void BitBtn18Click();
     void BitBtn19Click();
     void BitBtn99Click();
@@ -126,6 +128,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -144,6 +147,8 @@ private:
     std::atomic<bool> tickRequested_{false};
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
+    // The player's other windows that Minimize took with this one, to bring back with it.
+    std::vector<QPointer<QWidget>> minimizedWithMe_;
 };
 
 }  // namespace rorizu::ui

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Driving.h"
+#include "platform/GstMediaDevice.h"
 #include "TestFiles.h"
 
 namespace rorizu::test {
@@ -227,6 +228,20 @@ TEST_P(CorruptMedia, PlaylistAdvanceShowsOneErrorAndMovesOn)
         if (!w.errors.isEmpty()) ExpectClear(w.errors[0]);
     }
     EXPECT_EQ(Snapshot(w).paths, loaded.paths) << "the advance edits no entry";
+}
+
+// Whatever is wrong with the file, the device sorts its failure as the file's, not the sound
+// output's: the advance goes on past it.
+TEST_P(CorruptMedia, TheDeviceSortsTheFailureAsTheFiles)
+{
+    GstMediaDevice device;
+    device.SetFileName(path_);
+    try {
+        device.Open();
+        EXPECT_NE(GetParam().outcome, Outcome::Fails) << "it opened";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_EQ(error.Kind(), DeviceErrorKind::Medium) << error.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, CorruptMedia, ::testing::ValuesIn(BrokenInputs()),

@@ -7,6 +7,7 @@
 #include "PrivatePulse.h"
 #include "TestFiles.h"
 #include "playback/Sliders.h"
+#include "platform/GstMediaDevice.h"
 
 namespace rorizu::test {
 namespace {
@@ -138,6 +139,62 @@ TEST(SoundServer, NoServerAtStartTheThumbRestsAtZeroAndPlayingSaysWhy)
     OpenFile(w, Fixture("tone.wav"));
     EXPECT_TRUE(PumpUntil([&] { return IsPlaying(w, Fixture("tone.wav")) && Device(w).Position() > 0; }, kBoundMs));
     EXPECT_EQ(w.errors.size(), 1) << Joined(w.errors);
+}
+
+// The sound server dies while the first of three entries plays and nothing else can play sound:
+// the advance tells that once and stops at the next entry instead of trying every one; once the
+// server is back, Play plays that entry.
+TEST(SoundServer, NoOutputStopsTheAdvanceAfterOneErrorAndPlayTriesAgain)
+{
+    TempDir dir;
+    PrivatePulse pulse(dir.path() / "pulse");
+    ASSERT_TRUE(pulse.Start()) << "no PulseAudio server could be started here";
+    ScopedEnv server("PULSE_SERVER", pulse.server());
+    if (AlsaPlaysWithoutServer()) GTEST_SKIP() << "ALSA has a device of its own here: there is always an output";
+    const std::string first = WriteToneWav(dir, "first.wav", 20000, 330);
+    const std::string second = WriteToneWav(dir, "second.wav", 20000, 440);
+    const std::string third = WriteToneWav(dir, "third.wav", 20000, 550);
+
+    WindowFixture w(true);
+    w.form1().FormDropFiles({first, second, third});
+    ASSERT_TRUE(w.errors.isEmpty()) << Joined(w.errors);
+    ASSERT_TRUE(PumpUntil([&] { return Device(w).Position() > 300; }, kBoundMs));
+
+    ASSERT_TRUE(pulse.Kill());
+    ASSERT_TRUE(PumpUntil([&] { return !w.errors.isEmpty(); }, kBoundMs)) << "the break was told";
+    const int errorsAtBreak = static_cast<int>(w.errors.size());
+    // To the end of the first entry: the advance meets no output at the second.
+    QTest::mouseClick(w.form1().BitBtn7, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return w.errors.size() > errorsAtBreak; }, kBoundMs));
+    Pump(2 * TickPacer::kIdleIntervalMs + 500);
+    EXPECT_EQ(w.errors.size(), errorsAtBreak + 1) << Joined(w.errors);
+    EXPECT_TRUE(w.errors.last().contains(QStringLiteral("No sound output"))) << Joined(w.errors);
+    EXPECT_EQ(w.app->playlist.ItemIndex(), 1) << "the advance stopped at the second entry";
+    EXPECT_EQ(Device(w).FileName(), second);
+
+    ASSERT_TRUE(pulse.Start());
+    const int errorsBeforePlay = static_cast<int>(w.errors.size());
+    QTest::mouseClick(w.form1().BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return IsPlaying(w, second) && Device(w).Position() > 300; }, kBoundMs));
+    EXPECT_EQ(w.errors.size(), errorsBeforePlay) << Joined(w.errors);
+    EXPECT_EQ(w.app->playlist.ItemIndex(), 1);
+}
+
+// With no server and no card the device says the output is what failed.
+TEST(SoundServer, NoOutputAtAllIsTheOutputsFailureNotTheFiles)
+{
+    TempDir dir;
+    PrivatePulse pulse(dir.path() / "pulse");
+    ScopedEnv server("PULSE_SERVER", pulse.server());
+    if (AlsaPlaysWithoutServer()) GTEST_SKIP() << "ALSA has a device of its own here: there is always an output";
+    GstMediaDevice device;
+    device.SetFileName(Fixture("tone.wav"));
+    try {
+        device.Open();
+        ADD_FAILURE() << "opened with no output";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_EQ(error.Kind(), DeviceErrorKind::Output) << error.what();
+    }
 }
 
 }  // namespace

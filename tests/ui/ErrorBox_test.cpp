@@ -139,6 +139,8 @@ TEST(ErrorBoxWhileTicking, TheTickGoesOnPastABrokenEntryWhileItsBoxIsUp)
     w.device->AddMedium("/m/c.wav", {5000});
     w.app->playlist.Append("c.wav", "/m/c.wav");
     w.app->playlist.SetItemIndex(0);
+    w.device->Advance(500);
+    ASSERT_TRUE(test::PumpUntil([&] { return w.app->store.Position() == 500; }));
 
     QStringList texts;
     QPointer<QMessageBox> lastBox;
@@ -166,7 +168,7 @@ TEST(ErrorBoxWhileTicking, TheTickGoesOnPastABrokenEntryWhileItsBoxIsUp)
     });
     watcher.start();
 
-    w.device->Advance(1000);  // a.wav ends
+    w.device->Advance(500);  // a.wav ends
     ASSERT_TRUE(test::PumpUntil([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); }, 30000));
     EXPECT_TRUE(thirdPlayedWhileUp) << "c.wav did not start while the box was up";
     EXPECT_TRUE(timeMovedWhileUp) << "the time code stood still while the box was up";

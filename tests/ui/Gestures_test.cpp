@@ -262,7 +262,7 @@ TEST(SeekTrackGesture, AClickPlacesTheThumbThenTheTickPlacesItFromTheStore)
         int tickLeft;
     };
     // The track starts 13 pixels into the window: its first three pixels lie left of the travel.
-    const Case cases[] = {{0, 5, 0, 8}, {2, 7, 0, 8}, {110, 115, 2918, 115}, {219, 224, 5891, 224}};
+    const Case cases[] = {{0, 5, 0, 8}, {2, 7, 0, 8}, {150, 155, 4009, 155}, {219, 224, 5891, 224}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trackX);
         WindowFixture w;
