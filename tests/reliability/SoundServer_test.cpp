@@ -148,9 +148,9 @@ TEST(SoundServer, NoOutputStopsTheAdvanceAfterOneErrorAndPlayTriesAgain)
 {
     TempDir dir;
     PrivatePulse pulse(dir.path() / "pulse");
-    ASSERT_TRUE(pulse.Start()) << "no PulseAudio server could be started here";
     ScopedEnv server("PULSE_SERVER", pulse.server());
     if (AlsaPlaysWithoutServer()) GTEST_SKIP() << "ALSA has a device of its own here: there is always an output";
+    ASSERT_TRUE(pulse.Start()) << "no PulseAudio server could be started here";
     const std::string first = WriteToneWav(dir, "first.wav", 20000, 330);
     const std::string second = WriteToneWav(dir, "second.wav", 20000, 440);
     const std::string third = WriteToneWav(dir, "third.wav", 20000, 550);
