@@ -69,12 +69,12 @@ void RunHandler(const std::function<void()>& handler)
     }
 }
 
-void RunTimerHandler(const std::function<void()>& handler)
+void RunTimerHandler(const std::function<void()>& handler, QObject* owner)
 {
     try {
         handler();
     } catch (const PlayerError& error) {
-        QMetaObject::invokeMethod(qApp, [message = std::string(error.what())] { Tell(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(owner, [message = std::string(error.what())] { Tell(message); }, Qt::QueuedConnection);
     }
 }
 

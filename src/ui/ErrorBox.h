@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <string>
@@ -17,8 +18,9 @@ void RunHandler(const std::function<void()>& handler);
 
 // The same for the handler of a timer: the box of its error comes up once the handler has returned
 // to the event loop. Shown inside the timer's own handler, it would keep that timer from firing
-// again until it is closed, and the tick goes on while a box is up.
-void RunTimerHandler(const std::function<void()>& handler);
+// again until it is closed, and the tick goes on while a box is up. A box not shown yet when
+// `owner` goes is not shown.
+void RunTimerHandler(const std::function<void()>& handler, QObject* owner);
 
 // Replaces the modal box by a recorder, for tests of the windows: every message shown lands here.
 void SetErrorBoxSinkForTests(std::function<void(const QString&)> sink);

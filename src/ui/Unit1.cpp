@@ -356,7 +356,7 @@ void TForm1::Timer1Timer()
     // the ticks go on while it is up.
     if (!player_ || tickRunning_) return;
     tickRunning_ = true;
-    RunTimerHandler([this] { rorizu::Timer1Timer(*player_); });
+    RunTimerHandler([this] { rorizu::Timer1Timer(*player_); }, this);
     tickRunning_ = false;
     Timer1->SetBusy(TickIsBusy(*player_));
     if (OnTicked) OnTicked();

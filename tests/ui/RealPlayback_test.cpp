@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <cstdlib>
+#include <filesystem>
+
 #include "WindowDriving.h"
 
 namespace rorizu {
@@ -102,6 +107,32 @@ TEST(RealPlayback, StopPauseAndToStartThroughTheButtons)
     EXPECT_TRUE(PumpUntil([&] { return device.Position() > 0; }, kBoundMs))
         << "and goes on playing: mode " << static_cast<int>(device.Mode()) << " at " << device.Position();
     EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// A file named in Windows-1251 bytes, dropped from a file manager as the percent-encoded address it
+// sends, plays on the real device.
+TEST(RealPlayback, ADroppedFileNamedInWindows1251Plays)
+{
+    char folder[] = "/tmp/rorizu-cp1251-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/\xC7\xE2\xF3\xEA.wav";  // "Звук.wav"
+    std::filesystem::copy_file(Fixture("short1.wav"), path);
+
+    WindowFixture w(true);
+    auto& f1 = w.form1();
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+    const QPoint at = test::InWindow(f1.Image2, {100, 200});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f1.windowHandle(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f1.windowHandle(), &drop);
+
+    EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{path});
+    EXPECT_TRUE(PumpUntil([&] { return Device(w).FileName() == path && Device(w).Position() > 0; }, kBoundMs));
+    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
