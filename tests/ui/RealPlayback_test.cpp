@@ -120,6 +120,7 @@ TEST(RealPlayback, ADroppedFileNamedInWindows1251Plays)
 
     WindowFixture w(true);
     auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"),
                  "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
