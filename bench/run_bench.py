@@ -51,15 +51,39 @@ def cpu_ns(pid):
 
 def cpu_window(pid, seconds):
     """Percent of one core the process spends over `seconds` of wall time."""
+    return cpu_windows([pid], seconds)[0]
+
+
+def cpu_windows(pids, seconds):
+    """Percent of one core each process spends over the same `seconds` of wall time."""
     t0 = time.monotonic_ns()
-    stat0, sched0, tasks0 = cpu_ns(pid)
+    before = [cpu_ns(pid) for pid in pids]
     time.sleep(seconds)
-    stat1, sched1, tasks1 = cpu_ns(pid)
+    after = [cpu_ns(pid) for pid in pids]
     wall = time.monotonic_ns() - t0
-    # The threads' counters are exact but lose a thread that ends; the process's ticks keep it but
-    # are counted in 10 ms steps. Same threads at both ends: take the exact one.
-    used = sched1 - sched0 if tasks0 == tasks1 else stat1 - stat0
-    return 100.0 * used / wall
+    result = []
+    for (stat0, sched0, tasks0), (stat1, sched1, tasks1) in zip(before, after):
+        # The threads' counters are exact but lose a thread that ends; the process's ticks keep it
+        # but are counted in 10 ms steps. Same threads at both ends: take the exact one.
+        used = sched1 - sched0 if tasks0 == tasks1 else stat1 - stat0
+        result.append(100.0 * used / wall)
+    return result
+
+
+def paired(cmd, baseline_cmd, settle, seconds):
+    """The player and its baseline playing at the same time, measured over the same seconds:
+    (cpu, peak rss) of each."""
+    ours = launch(cmd)
+    base = launch(baseline_cmd)
+    try:
+        time.sleep(settle)
+        if ours.poll() is not None or base.poll() is not None:
+            return None, None, None, None
+        cpu, bcpu = cpu_windows([ours.pid, base.pid], seconds)
+        return cpu, vm_hwm_mib(ours.pid), bcpu, vm_hwm_mib(base.pid)
+    finally:
+        stop(ours)
+        stop(base)
 
 
 def vm_hwm_mib(pid):
@@ -112,8 +136,9 @@ def idle_and_memory(cmd, settle, seconds):
         stop(proc)
 
 
-def gap_runs(harness, fixtures, gap_tool, seconds):
-    """The silences between two tones the player plays one after the other, in the sink's output."""
+def gap_runs(harness, fixtures, gap_tool, files, seconds):
+    """The silences between the files the player plays one after the other (the list wraps), in the
+    sink's output."""
     gaps = []
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, "monitor.raw")
@@ -121,22 +146,44 @@ def gap_runs(harness, fixtures, gap_tool, seconds):
                                 "--latency-msec=10", "--device=rorizu_null.monitor", raw],
                                stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.3)
-        player = launch([harness, "--drop", os.path.join(fixtures, "gap1.wav"), os.path.join(fixtures, "gap2.wav")])
+        player = launch([harness, "--drop"] + [os.path.join(fixtures, f) for f in files])
         time.sleep(seconds)
         stop(player)
         time.sleep(0.2)
         stop(rec)
-        out = subprocess.run([gap_tool, raw], capture_output=True, text=True, check=True).stdout
-    for line in out.splitlines():
-        kind, a, b = line.split()
-        if kind == "gap":
-            gaps.append(float(b))
+        gaps = silences(gap_tool, raw)
     return gaps
 
 
-def gbench(program, args, quick):
+def silences(gap_tool, raw):
+    out = subprocess.run([gap_tool, raw], capture_output=True, text=True, check=True).stdout
+    return [float(line.split()[2]) for line in out.splitlines() if line.startswith("gap ")]
+
+
+def edge_silence(gap_tool, fixtures, name):
+    """How much silence a file itself carries at its start and at its end, decoded alone by the
+    decoders the player uses (mpg123 for MP3): what no player can take out of a gap."""
+    path = os.path.join(fixtures, name)
+    decode = (f"filesrc location={path} ! mpegaudioparse ! mpg123audiodec" if name.endswith(".mp3")
+              else f"filesrc location={path} ! decodebin")
+    with tempfile.TemporaryDirectory() as tmp:
+        raw = os.path.join(tmp, "decoded.raw")
+        subprocess.run(["gst-launch-1.0", "-q"] + decode.split() +
+                       ["!", "audioconvert", "!", "audioresample", "!",
+                        "audio/x-raw,format=S16LE,channels=2,rate=44100", "!", "filesink", f"location={raw}"],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out = subprocess.run([gap_tool, raw], capture_output=True, text=True, check=True).stdout
+        total = os.path.getsize(raw) / 4 / 44.1
+    for line in out.splitlines():
+        if line.startswith("sound "):
+            first, last = float(line.split()[1]), float(line.split()[2])
+            return first, total - last
+    return 0.0, 0.0
+
+
+def gbench(program, args, quick, reps=5):
     """Runs a Google Benchmark program; returns {name: [per-repetition results]}."""
-    reps = 1 if quick else 5
+    reps = 1 if quick else reps
     cmd = [program, "--benchmark_format=json", f"--benchmark_repetitions={reps}"]
     if quick:
         cmd.append("--benchmark_min_time=0.01")
@@ -222,7 +269,7 @@ def main():
     tick = gbench(os.path.join(bench, "tick_bench"), [], quick)
     device = gbench(os.path.join(bench, "device_bench"), [], quick)
     playlist = gbench(os.path.join(bench, "playlist_bench"), [], quick)
-    seek = gbench(os.path.join(bench, "seek_bench"), [], quick)
+    seek = gbench(os.path.join(bench, "seek_bench"), [], quick, reps=1)
     advance = gbench(os.path.join(bench, "advance_bench"), [], quick)
 
     def col(results, name, key):
@@ -245,37 +292,35 @@ def main():
         base_rss.append(rss)
     table.add(f"CPU while idle, % of one core ({window} s)", idle, 3, "< 0.15 %", idle_base, "bare Qt window")
 
-    # Whole player: playing.
-    playing = {}
-    for name, extra in (("sixty.mp3", []), ("thirty.wmv", ["--videosink=fakesink sync=true"])):
-        log(f"CPU while playing {name} ...")
+    # Whole player: playing, beside gst-play-1.0 playing the same file in the same seconds.
+    log("CPU and memory while playing ...")
+    play_window = 2 if quick else 10
+    rss_ref = base_rss
+    for name, kind, extra in (("sixty.mp3", "MP3", []), ("thirty.wmv", "WMV", ["--videosink=fakesink sync=true"]),
+                              ("thirty.wav", "WAV", []), ("thirty.wma", "WMA", []),
+                              ("notes.mid", "MIDI", [])):
         path = os.path.join(fixtures, name)
-        ours, base, ratios, rss, base_mem, second = [], [], [], [], [], []
+        window_s = min(play_window, 2) if name.endswith(".mid") else play_window
+        ours, base, ratios, rss, base_mem = [], [], [], [], []
         for _ in range(runs):
-            cpu, mem = idle_and_memory([harness, "--drop", path], 2, window)
+            if not gst_play:
+                break
+            cpu, mem, bcpu, bmem = paired([harness, "--drop", path],
+                                          [gst_play, "-q", "--no-interactive", "--audiosink=pulsesink"] + extra + [path],
+                                          1.5, window_s)
             ours.append(cpu)
             rss.append(mem)
-            if gst_play:
-                bcpu, bmem = idle_and_memory([gst_play, "-q", "--no-interactive", "--audiosink=pulsesink"] + extra + [path], 2,
-                                             window)
-                base.append(bcpu)
-                base_mem.append(bmem)
-                if cpu and bcpu:
-                    ratios.append(cpu / bcpu)
-            if mpv:
-                mcpu, _ = idle_and_memory([mpv, "--no-terminal", "--vo=null", "--ao=pulse", path], 2, window)
-                second.append(mcpu)
-        playing[name] = (ours, base, ratios, rss, base_mem, second)
-        kind = "MP3 (60 s)" if name.endswith("mp3") else "WMV (30 s)"
-        table.add(f"CPU while playing the {kind}, % of one core", ours, 2, "ratio ≤ 1.3", base, "gst-play-1.0", ratios)
-        if second:
-            table.add(f"  second baseline: mpv playing the {kind}, %", second, 2, "—")
-
-    table.add("resident memory while playing the MP3, peak RSS MiB", playing["sixty.mp3"][3], 1, "≤ 45 MiB",
-              playing["sixty.mp3"][4], "gst-play-1.0")
-    table.add("resident memory while playing the WMV, peak RSS MiB", playing["thirty.wmv"][3], 1, "≤ 45 MiB",
-              playing["thirty.wmv"][4], "gst-play-1.0")
-    table.add("  reference: a bare Qt 6 window, peak RSS MiB", base_rss, 1, "—")
+            base.append(bcpu)
+            base_mem.append(bmem)
+            if cpu and bcpu:
+                ratios.append(cpu / bcpu)
+        target = "ratio ≤ 1.3" if kind in ("MP3", "WMV") else "report"
+        table.add(f"CPU while playing the {kind} ({window_s} s, paired), % of one core", ours, 2, target, base,
+                  "gst-play-1.0", ratios)
+        mem_ratios = [a / b for a, b in zip(rss, base_mem) if a and b]
+        table.add(f"resident memory while playing the {kind}, peak RSS MiB", rss, 1, "≤ baseline", base_mem,
+                  "gst-play-1.0", mem_ratios)
+    table.add("  reference: a bare Qt 6 window, peak RSS MiB", rss_ref, 1, "—")
 
     # Start-up.
     log("start-up ...")
@@ -296,23 +341,43 @@ def main():
     table.add("position read while playing (GStreamer device), µs CPU",
               col(device, "PositionWhilePlaying/vbr.mp3", "cpu_time"), 2, "report")
 
-    # Gap between tracks.
-    log("track-to-track gap ...")
-    gaps = []
-    for _ in range(1 if quick else 3):
-        gaps += gap_runs(harness, fixtures, gap_tool, 5 if quick else 9)
-    table.add("track-to-track gap (WAV to WAV), ms", gaps, 1, "≤ 20 ms")
+    # Gap between tracks, pair by pair, at the sound server's monitor.
+    log("track-to-track gaps ...")
+    pairs = (("WAV to WAV", "gap1.wav", "gap2.wav", "≤ 1 ms"),
+             ("MP3 to MP3, gapless header (encoder delay and padding)", "gapless1.mp3", "gapless2.mp3", "≤ 5 ms"),
+             ("WAV to MP3", "gap1.wav", "cbr.mp3", "≤ 20 ms"),
+             ("MP3 to WMA", "cbr.mp3", "tone.wma", "≤ 20 ms"),
+             ("WMA to MIDI", "tone.wma", "notes.mid", "≤ 20 ms"),
+             ("MIDI to WAV", "notes.mid", "gap2.wav", "≤ 20 ms"),
+             ("WAV to WMV", "gap1.wav", "video.wmv", "≤ 20 ms"),
+             ("WMV to WAV", "video.wmv", "gap2.wav", "≤ 20 ms"))
+    for label, first, second, target in pairs:
+        # Each file's own silence at its edges, as the decoders give it: its part of the gap.
+        own = edge_silence(gap_tool, fixtures, first)[1] + edge_silence(gap_tool, fixtures, second)[0]
+        lengths = [edge_silence(gap_tool, fixtures, f) for f in (first, second)]
+        gaps = []
+        for _ in range(1 if quick else 3):
+            # Both files once each way: the list wraps, so two transitions per round.
+            found = gap_runs(harness, fixtures, gap_tool, [first, second], 9 if not quick else 5)
+            gaps += found
+        table.add(f"track-to-track gap, {label} (silences at the monitor), ms", gaps or [0.0], 1, target)
+        table.add(f"  of which the two files carry themselves (end of the first + start of the second), ms",
+                  [own], 1, "—")
     adv = advance.get("Advance/wav-to-wav", [])
     for key, label in (("end_seen_ms", "last sound to the end seen"), ("tick_ms", "the advancing tick"),
                        ("tick:Close", "  of which Close"), ("tick:Open", "  of which Open"),
                        ("tick:SetPosition", "  of which SetPosition (end, then 0)"), ("tick:Play", "  of which Play"),
                        ("tick_to_sound_ms", "the tick's end to the next sound")):
-        table.add(f"  gap, in-process (end watched every ms): {label}, ms", [b.get(key) for b in adv], 1, "—")
+        table.add(f"  the design's advance without gapless (in-process, end watched every ms): {label}, ms",
+                  [b.get(key) for b in adv], 1, "—")
 
-    failed = FAILED.get("Seek/release-to-sound-mp3", [])
-    note = f" ({len(failed)} more runs failed: {failed[0]})" if failed else ""
-    table.add("seek: thumb release to first sample heard (MP3), ms" + note,
-              col(seek, "Seek/release-to-sound-mp3", "real_time"), 1, "report")
+    for name, label in (("Seek/thumb-release-to-sound-mp3", "thumb release"),
+                        ("Seek/track-click-to-sound-mp3", "click on the seek track")):
+        failed = FAILED.get(name, [])
+        note = f" ({len(failed)} runs failed: {failed[0]})" if failed else ""
+        runs_ms = [v for b in seek.get(name, []) for k, v in sorted(b.items()) if k.startswith("run_")]
+        table.add(f"seek: {label} to the first sample of the new place heard (MP3, every run), ms" + note,
+                  runs_ms, 1, "≤ 30 ms, every run")
 
     table.add("100 000-entry playlist: load and show, ms",
               col(playlist, "Playlist100k/load-and-show", "real_time"), 0, "≤ 200 ms")

@@ -78,6 +78,19 @@ make thirty.wmv eval 'ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=3
   -f lavfi -i sine=frequency=440:duration=30 -c:v wmv2 -c:a wmav2 -f asf "$out"'
 make gap1.wav eval 'gst $(tone 660 20) ! wavenc ! filesink location="$out"'
 make gap2.wav eval 'gst $(tone 880 20) ! wavenc ! filesink location="$out"'
+# Two MP3s made for gapless playback: LAME through ffmpeg writes an Info frame with the encoder's
+# delay and padding, so a player can cut what the encoder added at both ends.
+make gapless1.mp3 eval 'ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=523:duration=3:sample_rate=44100 \
+  -ac 2 -c:a libmp3lame -b:a 128k -f mp3 "$out"'
+make gapless2.mp3 eval 'ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=659:duration=3:sample_rate=44100 \
+  -ac 2 -c:a libmp3lame -b:a 128k -f mp3 "$out"'
+# For the seeks: a minute of a tone, quiet and loud by turns every 5 s, so the sound of a new place is
+# told from the old one's.
+make seek.mp3 eval 'ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:duration=60:sample_rate=44100 \
+  -af "volume=eval=frame:volume='"'"'if(mod(floor(t/5),2),4,0.1)'"'"'" -ac 2 -c:a libmp3lame -b:a 128k -f mp3 "$out"'
+# What playing the other formats costs: half a minute each.
+make thirty.wav eval 'gst $(tone 440 300) ! wavenc ! filesink location="$out"'
+make thirty.wma eval 'gst $(tone 440 300) ! audioconvert ! avenc_wmav2 ! asfmux ! filesink location="$out"'
 
 # The MP3s as ffmpeg sees them, for checking our own frame scan against another parser and decoder:
 # NAME FRAMES DECODED_SAMPLES SAMPLE_RATE

@@ -1,7 +1,6 @@
 #include "platform/GstMediaDevice.h"
 
 #include <gst/pbutils/pbutils.h>
-#include <gst/video/video.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "platform/AppIdentity.h"
 #include "platform/GstHandles.h"
+#include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
 
 namespace rorizu {
@@ -25,11 +25,10 @@ constexpr GstClockTime kPrerollTimeout = 5 * GST_SECOND;
 constexpr GstClockTime kSettleTimeout = 5 * GST_SECOND;
 constexpr const char* kUnknownError = "Unknown error code";
 
-// The play flags: audio and video, and the video left in its decoded format, since nothing ever
-// shows it. No subtitles, no software volume (the system's wave volume is the one volume).
-constexpr guint kPlayFlagVideo = 1u << 0;
+// The play flags: audio alone. Nothing ever shows the pictures, so no video is rendered (its
+// stream is still there, with the size in its caps); no subtitles, no software volume (the system's
+// wave volume is the one volume).
 constexpr guint kPlayFlagAudio = 1u << 1;
-constexpr guint kPlayFlagNativeVideo = 1u << 6;
 
 // MP3 decoders all share one rank, and the tie goes to libav's by name. libav's plugin brings some
 // 30 MiB of libraries into the process (video codecs, filters, speech synthesis, TLS) and costs
@@ -165,6 +164,7 @@ std::int32_t ToMilliseconds(std::int64_t ns)
 struct GstMediaDevice::Pipeline {
     GstElementPtr playbin;
     GstBusPtr bus;
+    GstElementPtr audioSink;  // the sink itself, inside the bin that playbin is given
 };
 
 GstMediaDevice::GstMediaDevice() = default;
@@ -204,23 +204,29 @@ void GstMediaDevice::EnsurePipeline()
         if (!playbin || !videoSink) FailOpen(EMCIDeviceError(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)));
         GstBusPtr bus(gst_element_get_bus(playbin.get()));
         pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(playbin), std::move(bus)});
-        // The end of a track is otherwise seen on the next tick, up to a tick late: the gap
-        // between two tracks would grow by that much. Errors wait for the tick: one raised while
-        // opening is the opener's to tell, and a broken playback is not in a hurry.
+        // The end of a track, or the start of the next one handed over, is otherwise seen on the
+        // next tick, up to a tick late: the gap between two tracks would grow by that much. Errors
+        // wait for the tick: one raised while opening is the opener's to tell, and a broken playback
+        // is not in a hurry.
         gst_bus_set_sync_handler(
             pipeline_->bus.get(),
             [](GstBus*, GstMessage* message, gpointer self) {
-                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-                    static_cast<GstMediaDevice*>(self)->TellNews();
+                auto* device = static_cast<GstMediaDevice*>(self);
+                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ||
+                    (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_START && device->queue_.HandedOver())) {
+                    device->TellNews();
                 }
                 return GST_BUS_PASS;
             },
             this, nullptr);
-        // The display window is never shown: the decoded pictures are dropped in time with the
-        // sound, unconverted. The caps still carry the natural size.
-        g_object_set(videoSink.get(), "sync", TRUE, nullptr);
-        g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags",
-                     kPlayFlagVideo | kPlayFlagAudio | kPlayFlagNativeVideo, nullptr);
+        g_signal_connect(pipeline_->playbin.get(), "about-to-finish",
+                         G_CALLBACK(+[](GstElement*, gpointer self) { static_cast<GstMediaDevice*>(self)->HandOverNext(); }),
+                         this);
+        // The display window is never shown: the pictures are neither decoded nor rendered; the
+        // video stream's caps still carry the natural size. (Rendered, even into a fake sink, a
+        // picture stream keeps playbin from going on into the next file: it stalls at the end.)
+        LeaveVideoUndecoded(pipeline_->playbin.get());
+        g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags", kPlayFlagAudio, nullptr);
         audioSinkSuspect_ = true;
     }
     if (audioSinkSuspect_) {
@@ -265,7 +271,35 @@ std::string GstMediaDevice::ChooseAudioSink()
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "slave-method")) {
             gst_util_set_object_arg(G_OBJECT(sink.get()), "slave-method", "none");
         }
-        g_object_set(pipeline_->playbin.get(), "audio-sink", sink.get(), nullptr);
+        // Every file is played in one sample format and on two channels: a change of format between
+        // two files would make the sink open a new stream on the server, a gap of some 100 ms in the
+        // gapless advance. Rates are left alone: one is the file's own business.
+        GstElementPtr output = AdoptElement(gst_bin_new("audio-output"));
+        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+        if (!output || !filter) continue;
+        GstCapsPtr caps(gst_caps_from_string("audio/x-raw,format=S16LE,channels=2"));
+        g_object_set(filter, "caps", caps.get(), nullptr);
+        gst_bin_add_many(GST_BIN(output.get()), filter, sink.get(), nullptr);
+        GstPadPtr filterPad(gst_element_get_static_pad(filter, "sink"));
+        if (!gst_element_link(filter, sink.get()) ||
+            !gst_element_add_pad(output.get(), gst_ghost_pad_new("sink", filterPad.get())))
+            continue;
+        // Between the start of a new stream at the sink and its segment, the sink still answers a
+        // position in the stream before: after going on into the next file it would read as the
+        // end of the one before for a moment.
+        GstPadPtr sinkPad(gst_element_get_static_pad(sink.get(), "sink"));
+        gst_pad_add_probe(
+            sinkPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+            [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+                const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+                auto& segmentSeen = static_cast<GstMediaDevice*>(self)->segmentSinceStreamStart_;
+                if (type == GST_EVENT_STREAM_START) segmentSeen = false;
+                if (type == GST_EVENT_SEGMENT) segmentSeen = true;
+                return GST_PAD_PROBE_OK;
+            },
+            this, nullptr);
+        g_object_set(pipeline_->playbin.get(), "audio-sink", output.get(), nullptr);
+        pipeline_->audioSink = std::move(sink);
         audioSinkSuspect_ = false;
         return {};
     }
@@ -275,6 +309,7 @@ std::string GstMediaDevice::ChooseAudioSink()
 void GstMediaDevice::FailOpen(const EMCIDeviceError& error)
 {
     if (pipeline_) gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
+    queue_.Clear();
     DropBusMessages();
     // The output may be the cause; the next open chooses it afresh.
     audioSinkSuspect_ = true;
@@ -302,6 +337,7 @@ void GstMediaDevice::Open()
     if (!uri) FailOpen(EMCIDeviceError(uriError && uriError->message ? uriError->message : kUnknownError));
 
     g_object_set(pipeline_->playbin.get(), "uri", uri.get(), nullptr);
+    uri_ = uri.get();
     DropBusMessages();
     if (std::optional<EMCIDeviceError> failure = Preroll()) FailOpen(*failure);
 
@@ -398,12 +434,7 @@ void GstMediaDevice::ReadNaturalSize()
         GstPadPtr sinkPad(sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr);
         caps.reset(sinkPad ? gst_pad_get_current_caps(sinkPad.get()) : nullptr);
     }
-    GstVideoInfo info;
-    if (!caps || !gst_video_info_from_caps(&info, caps.get())) return;
-
-    double width = info.width;
-    if (info.par_n > 0 && info.par_d > 0) width = width * info.par_n / info.par_d;
-    natural_ = {0, 0, static_cast<std::int32_t>(std::lround(width)), info.height};
+    natural_ = NaturalSizeFromCaps(caps.get());
 }
 
 void GstMediaDevice::ReadTags()
@@ -430,6 +461,8 @@ void GstMediaDevice::Close()
     if (!open_) return;
     gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
     DropBusMessages();
+    queue_.Clear();
+    wentOn_.clear();
     open_ = false;
     mode_ = MediaMode::NotReady;
     lengthNs_ = 0;
@@ -454,13 +487,21 @@ void GstMediaDevice::DropBusMessages()
 void GstMediaDevice::DrainBus()
 {
     if (!open_) return;
-    // Everything but these two is dropped on the way: state changes, tags, a stale ASYNC_DONE.
-    while (GstMessagePtr message{
-               gst_bus_pop_filtered(pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))}) {
+    // Everything but these three is dropped on the way: state changes, tags, a stale ASYNC_DONE.
+    while (GstMessagePtr message{gst_bus_pop_filtered(
+               pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START))}) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            // An error while the next file is handed over and not yet begun is that file's: it is
+            // not gone into, and its Open will tell.
+            if (queue_.HandedOver() && DropQueued()) continue;
             if (!broken_) BreakPlayback(PlaybackErrorText(message.get(), pipeline_->playbin.get()));
+        } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_STREAM_START) {
+            if (queue_.HandedOver() && GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get()))
+                GoOnIntoHandedOver();
         } else if (mode_ == MediaMode::Playing && !broken_) {
             // Stopped at the end: the position reads exactly the length, as the tick compares them.
+            // What is still queued came too late to be gone into.
+            queue_.Clear();
             mode_ = MediaMode::Stopped;
             atEnd_ = true;
             lastPosition_ = length_;
@@ -475,6 +516,9 @@ void GstMediaDevice::BreakPlayback(const std::string& message)
     // Torn down at once, so a dead server gives one error and not one per read.
     gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
     DropBusMessages();
+    // A file handed over and not begun is not gone into: Recover builds the pipeline on the open one.
+    if (queue_.HandedOver()) g_object_set(pipeline_->playbin.get(), "uri", uri_.c_str(), nullptr);
+    queue_.Clear();
     broken_ = true;
     audioSinkSuspect_ = true;
     mode_ = MediaMode::Stopped;
@@ -534,8 +578,12 @@ std::int32_t GstMediaDevice::QueryPosition()
 {
     if (atEnd_) return length_;
     if (broken_) return lastPosition_;
+    if (!segmentSinceStreamStart_) return lastPosition_;
+    // The audio sink alone knows: asked, playbin asks every sink through its bins.
     gint64 ns = -1;
-    if (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0) {
+    if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
+         ns >= 0) ||
+        (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
         lastPosition_ = std::min(ToMilliseconds(ns), length_);
     }
     return lastPosition_;
@@ -561,6 +609,7 @@ void GstMediaDevice::Stop()
     DrainBus();
     if (mode_ == MediaMode::Playing && !broken_) PauseAndWait();
     mode_ = MediaMode::Stopped;
+    DropQueued();
 }
 
 void GstMediaDevice::Pause()
@@ -570,6 +619,7 @@ void GstMediaDevice::Pause()
     if (mode_ == MediaMode::Playing) {
         PauseAndWait();
         mode_ = MediaMode::Paused;
+        DropQueued();
     } else if (mode_ == MediaMode::Paused) {
         if (!Recover()) return;
         StartPlaying();
@@ -589,6 +639,7 @@ void GstMediaDevice::SetPosition(std::int32_t ms)
     DrainBus();
     const std::int32_t target = std::clamp(ms, 0, length_);
     mode_ = MediaMode::Stopped;
+    if (!DropQueued()) return;
     lastPosition_ = target;
     atEnd_ = false;
     if (!Recover()) return;
@@ -629,6 +680,79 @@ std::string GstMediaDevice::TakeLastError()
 {
     DrainBus();
     return std::exchange(lastError_, {});
+}
+
+void GstMediaDevice::QueueNext(const std::string& path)
+{
+    if (path == queue_.Queued() || (!path.empty() && path == refusedNext_)) return;
+    refusedNext_.clear();
+    GaplessQueue::Entry next;
+    if (!path.empty() && open_) {
+        // Only what Open would take, and nothing it refuses before the preroll: a file that then
+        // fails all the same is taken back when its error comes.
+        struct stat info {};
+        GCharPtr uri(gst_filename_to_uri(path.c_str(), nullptr));
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && uri) {
+            next = {path, uri.get()};
+        } else {
+            refusedNext_ = path;
+        }
+    }
+    ReplaceQueued(std::move(next));
+}
+
+void GstMediaDevice::HandOverNext()
+{
+    // Playbin asks on its own thread, and reads the new URI once this returns.
+    const std::string uri = queue_.HandOver();
+    if (!uri.empty()) g_object_set(pipeline_->playbin.get(), "uri", uri.c_str(), nullptr);
+}
+
+void GstMediaDevice::GoOnIntoHandedOver()
+{
+    fileName_ = queue_.TakeHandedOver();
+    GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), nullptr));
+    uri_ = uri ? uri.get() : "";
+    ReadDuration();
+    ReadNaturalSize();
+    placed_ = natural_;
+    lastPosition_ = 0;
+    atEnd_ = false;
+    wentOn_ = fileName_;
+}
+
+std::string GstMediaDevice::TakeWentOn()
+{
+    if (open_) DrainBus();
+    return std::exchange(wentOn_, {});
+}
+
+bool GstMediaDevice::ReplaceQueued(GaplessQueue::Entry next)
+{
+    const bool handedOver = queue_.HandedOver();
+    queue_.Clear();
+    if (!handedOver || broken_) {
+        if (!next.path.empty()) queue_.Queue(std::move(next));
+        return true;
+    }
+    // The pipeline has begun reading the next file behind the open one: only building it again on
+    // the open file keeps it from going on.
+    const std::int32_t at = QueryPosition();
+    const bool wasPlaying = mode_ == MediaMode::Playing;
+    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_READY);
+    g_object_set(pipeline_->playbin.get(), "uri", uri_.c_str(), nullptr);
+    DropBusMessages();
+    if (std::string error = Preroll(); !error.empty()) {
+        BreakPlayback(error);
+        return false;
+    }
+    if (at > 0) SeekAndWait(std::int64_t{at} * GST_MSECOND);
+    if (wasPlaying) StartPlaying();
+    // Queued only now: what is left of the open file is likely read to its end already, and the
+    // next file would be asked for while the pipeline is built; should it fail to open, its error
+    // would be taken for the open file's. The end then comes as usual.
+    if (!next.path.empty()) queue_.Queue(std::move(next));
+    return true;
 }
 
 }  // namespace rorizu

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -6,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/GaplessQueue.h"
 #include "platform/MediaDevice.h"
 
 namespace rorizu {
@@ -42,6 +44,9 @@ public:
 
     std::string TakeLastError() override;
     TrackTags Tags() const override { return tags_; }
+    void QueueNext(const std::string& path) override;
+    std::string QueuedNext() override { return queue_.Queued(); }
+    std::string TakeWentOn() override;
     void SetNewsCallback(std::function<void()> callback) override;
 
 private:
@@ -72,7 +77,20 @@ private:
     void StartPlaying();
     std::int32_t QueryPosition();
 
+    // The gapless advance. On the streaming thread, when the medium has been read to its end: hands
+    // the pipeline the queued file.
+    void HandOverNext();
+    // The sinks have begun the file handed over: the device now reads as open on it.
+    void GoOnIntoHandedOver();
+    // Drops what is queued, for `next` when it is not empty. What was already handed over is taken
+    // back: the pipeline is built again on the open file where it stood, playing again when it
+    // played (`next` then likely comes too late to be gone into). False when that failed (the
+    // device is then broken, as by an error while playing).
+    bool ReplaceQueued(GaplessQueue::Entry next);
+    bool DropQueued() { return ReplaceQueued({}); }
+
     std::string fileName_;
+    std::string uri_;  // of the open file
     DisplayTarget* display_ = nullptr;
     std::mutex newsMutex_;
     std::function<void()> news_;
@@ -81,6 +99,7 @@ private:
     struct Pipeline;
     std::unique_ptr<Pipeline> pipeline_;
     bool audioSinkSuspect_ = false;
+    std::atomic<bool> segmentSinceStreamStart_{true};
 
     bool open_ = false;
     MediaMode mode_ = MediaMode::NotReady;
@@ -91,6 +110,9 @@ private:
     bool resumeNeedsFlush_ = false;
     bool broken_ = false;
     std::string lastError_;
+    GaplessQueue queue_;
+    std::string refusedNext_;  // a path that cannot be queued, not tried again on every tick
+    std::string wentOn_;
 
     DisplayRect natural_;
     DisplayRect placed_;

@@ -94,9 +94,30 @@ public:
     // The open medium's tags, read when Open completed; empty with no device open.
     virtual TrackTags Tags() const { return {}; }
 
-    // Called, from any thread, when the medium has played to its end: the news is still read
-    // through Mode() and Position(), on the caller's thread; this only says that now is a good
-    // time to look. An empty function detaches; once this returns, the old one is not called.
+    // Gapless advance. `path` is the file to go on into when the open medium plays to its end while
+    // playing: the device then goes straight on into it, without a gap and without stopping, and
+    // from that moment reads as if it had been opened on `path` and played: FileName() is `path`,
+    // Length() its length, GetDisplayRect() its picture, Position() counts from 0 in it and Mode()
+    // is Playing. TakeWentOn() says when that happened.
+    //
+    // What is queued is dropped by an empty path or another path, and by Open, Close, Stop, Pause
+    // and SetPosition: once dropped, the device never goes on into it (the medium then ends as
+    // usual). A file that cannot be opened is not gone into either: it is dropped and the medium
+    // ends as usual, so its error comes from the Open that follows. The device may also not go on
+    // when it read the medium to its end before the path was queued (a file shorter than about a
+    // second, a seek into its last second, or another path queued in place of one already being
+    // read ahead).
+    // A device without gapless playback queues nothing, and every medium ends as usual.
+    virtual void QueueNext(const std::string& path) { (void)path; }
+    // What is queued and neither dropped nor gone into yet; empty when nothing is.
+    virtual std::string QueuedNext() { return {}; }
+    // The path the device went on into since the last call, handed out once; empty when none.
+    virtual std::string TakeWentOn() { return {}; }
+
+    // Called, from any thread, when the medium has played to its end or the device has gone on into
+    // the queued file: the news is still read through Mode(), Position() and TakeWentOn(), on the
+    // caller's thread; this only says that now is a good time to look. An empty function detaches;
+    // once this returns, the old one is not called.
     virtual void SetNewsCallback(std::function<void()> callback) { (void)callback; }
 };
 

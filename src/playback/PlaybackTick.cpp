@@ -7,11 +7,21 @@
 
 namespace rorizu {
 
+namespace {
+
+// The entry the advance makes current: the next one, the first after the last or with none current.
+int NextEntryIndex(const Playlist& list)
+{
+    const int n = list.Count();
+    const int i = list.ItemIndex();
+    return i + 2 <= n ? i + 1 : 0;
+}
+
+}  // namespace
+
 void AdvanceToNextEntry(Player& p)
 {
-    const int n = p.playlist.Count();
-    const int i = p.playlist.ItemIndex();
-    p.playlist.SetItemIndex(i + 2 <= n ? i + 1 : 0);
+    p.playlist.SetItemIndex(NextEntryIndex(p.playlist));
     const int failuresSoFar = p.state.AdvanceFailuresInARow;
     try {
         LoadTrack(p, p.playlist.Path(p.playlist.ItemIndex()));
@@ -30,6 +40,40 @@ void AdvanceToNextEntry(Player& p)
 }
 
 namespace {
+
+// The device went on into `wentOn` by itself when the track before ended (the gapless advance).
+// When that is the entry the advance chooses, it is taken over with every effect of the advance but
+// the device's close, open and seek; otherwise the list changed after it was queued, and the advance
+// (or the lone track's rewind) runs as for a device that stopped at the end.
+void MeetTheNextEntry(Player& p, const std::string& wentOn)
+{
+    if (p.playlist.Count() > 1 && p.playlist.Path(NextEntryIndex(p.playlist)) == wentOn) {
+        p.playlist.SetItemIndex(NextEntryIndex(p.playlist));
+        TakeOverTrack(p, wentOn);
+        p.store.SetPosition(0);
+        p.store.SetMax(p.device.Length());
+        p.device.Play();
+    } else if (p.playlist.Count() > 1) {
+        AdvanceToNextEntry(p);
+    } else {
+        LoadTrack(p, p.state.CurrentTrackPath);
+        p.device.Stop();
+        p.device.SetPosition(0);
+        p.store.SetPosition(0);
+    }
+}
+
+// Hands the device the entry the advance would choose now, so that it can go on into it without a
+// gap; a lone entry has none. Not while a scan or a seek is held: each of their steps drops it.
+void QueueTheNextEntry(Player& p)
+{
+    const auto& s = p.state;
+    if (!p.device.IsOpen() || p.device.Mode() != MediaMode::Playing || s.ScanBackHeld || s.ScanForwardHeld ||
+        s.SeekThumbHeld)
+        return;
+    const std::string next = p.playlist.Count() > 1 ? p.playlist.Path(NextEntryIndex(p.playlist)) : std::string();
+    if (p.device.QueuedNext() != next) p.device.QueueNext(next);
+}
 
 // Seeks a held scan one step; from rest the device is left at rest further on.
 void ScanStep(Player& p, std::int32_t firstStep, std::int32_t secondStep, bool& scanFromRest)
@@ -66,20 +110,30 @@ void Timer1Timer(Player& p)
     const bool thumbHeld = state.SeekThumbHeld != 0;
 
     // End of track. Only a device standing at its end has ended: a stop in the middle (a click on
-    // the seek track, a scan from rest) is not the end of the song.
-    if (deviceOpen && !thumbHeld && device.Mode() != MediaMode::Playing && store.Position() > 0 &&
-        !state.UserPaused && device.Position() >= device.Length()) {
+    // the seek track, a scan from rest) is not the end of the song. A device that went on into the
+    // next entry has ended the track before just the same, and needs no seek.
+    const std::string wentOn = deviceOpen ? device.TakeWentOn() : std::string();
+    if (!wentOn.empty()) {
+        store.SetPosition(store.Max());
+    } else if (deviceOpen && !thumbHeld && device.Mode() != MediaMode::Playing && store.Position() > 0 &&
+               !state.UserPaused && device.Position() >= device.Length()) {
         store.SetPosition(store.Max());
         device.SetPosition(store.Max());
     }
 
-    view.SetPositionLabel(FormatTimeCode(store.Position(), device.Mode() == MediaMode::Playing ? -1 : 0));
+    // At the end the track is shown as a stopped one is, also when the device already plays on.
+    const bool showsPlaying = wentOn.empty() && device.Mode() == MediaMode::Playing;
+    view.SetPositionLabel(FormatTimeCode(store.Position(), showsPlaying ? -1 : 0));
     view.SetLengthLabel(FormatTimeCode(store.Max(), store.Max() == 0 ? -2 : -1));
 
     if (!state.VolumeThumbHeld) SyncVolumeThumb(p);
 
-    if (p.TrackLoaded() && !thumbHeld) {
-        if (deviceOpen) {
+    if (p.TrackLoaded()) {
+        if (!wentOn.empty()) {
+            MeetTheNextEntry(p, wentOn);
+        } else if (thumbHeld) {
+            // The release seeks the track that was playing when the thumb was pressed.
+        } else if (deviceOpen) {
             if (device.Length() == store.Position() && p.playlist.Count() > 1) AdvanceToNextEntry(p);
             if (device.Length() == store.Position() && p.playlist.Count() <= 1) {
                 device.Stop();
@@ -105,6 +159,8 @@ void Timer1Timer(Player& p)
     if (deviceOpen && state.ScanForwardHeld == 1) ScanStep(p, 1, 200, scanFromRest);
     if (deviceOpen && state.ScanBackHeld == 1) ScanStep(p, -1000, -200, scanFromRest);
 
+    if (p.TrackLoaded()) QueueTheNextEntry(p);
+
     if (!state.SeekThumbHeld) SyncSeekThumb(p);
 
     // Playback that broke on its own (a damaged file, the sound server gone) is told once.
@@ -113,9 +169,13 @@ void Timer1Timer(Player& p)
 
 bool TickIsBusy(Player& p)
 {
+    return !TickFollowsOnlyPlayback(p) || p.device.Mode() == MediaMode::Playing;
+}
+
+bool TickFollowsOnlyPlayback(Player& p)
+{
     const auto& s = p.state;
-    return s.ScanBackHeld || s.ScanForwardHeld || s.SeekThumbHeld || s.VolumeThumbHeld ||
-           p.device.Mode() == MediaMode::Playing;
+    return !(s.ScanBackHeld || s.ScanForwardHeld || s.SeekThumbHeld || s.VolumeThumbHeld);
 }
 
 }  // namespace rorizu

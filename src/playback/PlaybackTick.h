@@ -15,5 +15,7 @@ void AdvanceToNextEntry(Player& p);
 
 // Whether the tick has anything to follow quickly: a playing track, a held scan button or thumb.
 bool TickIsBusy(Player& p);
+// Whether what moves is playback alone: no scan button or thumb held.
+bool TickFollowsOnlyPlayback(Player& p);
 
 }  // namespace rorizu

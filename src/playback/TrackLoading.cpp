@@ -17,9 +17,7 @@ bool TooBigForVideoBox(const DisplayWindow& d)
     return d.Width() > VideoBox::kWidth || d.Height() > VideoBox::kHeight;
 }
 
-}  // namespace
-
-void LoadTrack(Player& p, const std::string& path)
+void MakeLoaded(Player& p, const std::string& path, bool openDevice)
 {
     // A load is a fresh start for the advance over broken entries (it counts its own failures).
     p.state.AdvanceOpenFailed = 0;
@@ -28,20 +26,34 @@ void LoadTrack(Player& p, const std::string& path)
     p.state.OutputUnavailable = 0;
     p.state.BaseZoomPercent = 100;
     p.state.ZoomPercent = p.state.BaseZoomPercent;
-    p.device.Close();
+    if (openDevice) p.device.Close();
     p.state.CurrentTrackPath = path;
     p.view.SetCaption(ShownName(path));
     p.device.SetFileName(path);
     p.device.SetDisplay(p.displayTarget);
-    try {
-        p.device.Open();
-    } catch (const EMCIDeviceError& error) {
-        if (error.Kind() == DeviceErrorKind::Output) p.state.OutputUnavailable = 1;
-        throw;
+    if (openDevice) {
+        try {
+            p.device.Open();
+        } catch (const EMCIDeviceError& error) {
+            if (error.Kind() == DeviceErrorKind::Output) p.state.OutputUnavailable = 1;
+            throw;
+        }
     }
     FitDisplay(p);
     PlaceDisplay(p);
     ApplyDisplayRect(p);
+}
+
+}  // namespace
+
+void LoadTrack(Player& p, const std::string& path)
+{
+    MakeLoaded(p, path, true);
+}
+
+void TakeOverTrack(Player& p, const std::string& path)
+{
+    MakeLoaded(p, path, false);
 }
 
 void FitDisplay(Player& p)

@@ -9,6 +9,9 @@ namespace rorizu {
 // picture surface, fits and places the display window. Raises the device's open error; touches
 // neither the playlist nor the position store, and neither seeks nor plays.
 void LoadTrack(Player& p, const std::string& path);
+// What LoadTrack leaves, for a device that has gone on into `path` by itself (the gapless advance):
+// the same state, without closing or opening the device.
+void TakeOverTrack(Player& p, const std::string& path);
 // Sizes the display window to the largest whole-percent zoom of the picture that fits the video box.
 void FitDisplay(Player& p);
 // Centres the display window on the video box's place on the screen.

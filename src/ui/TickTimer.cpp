@@ -20,16 +20,17 @@ void TickTimer::SetInterval(int ms)
     Apply();
 }
 
-void TickTimer::SetBusy(bool busy)
+void TickTimer::SetBusy(bool busy, bool onlyPlayback)
 {
-    if (busy == busy_) return;
+    if (busy == busy_ && onlyPlayback == onlyPlayback_) return;
     busy_ = busy;
+    onlyPlayback_ = onlyPlayback;
     Apply();
 }
 
 void TickTimer::Apply()
 {
-    const int pace = std::max(interval_, TickPacer::IntervalMs(busy_));
+    const int pace = std::max(interval_, TickPacer::IntervalMs(busy_, onlyPlayback_));
     if (timer_.interval() != pace) timer_.setInterval(pace);
     // A tick a second needs no precision; screen-rate ticks should not drift into each other.
     timer_.setTimerType(busy_ ? Qt::PreciseTimer : Qt::CoarseTimer);

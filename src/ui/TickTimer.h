@@ -13,8 +13,9 @@ public:
 
     void SetInterval(int ms);
     int Interval() const { return interval_; }
-    // Called after every tick with whether anything moves, to set the pace of the next ones.
-    void SetBusy(bool busy);
+    // Called after every tick with whether anything moves, and whether that is playback alone, to
+    // set the pace of the next ones.
+    void SetBusy(bool busy, bool onlyPlayback = false);
     int EffectiveInterval() const { return timer_.interval(); }
     void Start() { timer_.start(); }
 
@@ -26,6 +27,7 @@ private:
     QTimer timer_;
     int interval_ = 1;
     bool busy_ = true;
+    bool onlyPlayback_ = false;
 };
 
 }  // namespace rorizu::ui

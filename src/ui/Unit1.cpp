@@ -358,7 +358,7 @@ void TForm1::Timer1Timer()
     tickRunning_ = true;
     RunTimerHandler([this] { rorizu::Timer1Timer(*player_); }, this);
     tickRunning_ = false;
-    Timer1->SetBusy(TickIsBusy(*player_));
+    Timer1->SetBusy(TickIsBusy(*player_), TickFollowsOnlyPlayback(*player_));
     if (OnTicked) OnTicked();
 }
 

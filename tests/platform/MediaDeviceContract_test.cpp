@@ -108,6 +108,12 @@ private:
     test::FakeMediaDevice device_;
 };
 
+// The gapless advance. The next file is queued well before the end of the one playing (a device may
+// read the whole of a short file ahead), then the end is played through.
+struct GoneOn {
+    std::string path;  // what TakeWentOn handed out, once
+};
+
 template <class Harness>
 class MediaDeviceContract : public ::testing::Test {
 protected:
@@ -142,6 +148,23 @@ protected:
     bool RunsToItsEnd()
     {
         return harness.WaitUntil([&] { return device().Mode() != MediaMode::Playing; });
+    }
+
+    // Plays `from` from 2.5 s before its end with `queued` queued, until the device has gone on or
+    // stopped.
+    GoneOn PlayThroughTheEnd(const std::string& from, const std::string& queued)
+    {
+        OpenFixture(from);
+        // Not nearer: a device may read what is left to the end at once, before the queue is there.
+        device().SetPosition(device().Length() - 2500);
+        if (!queued.empty()) device().QueueNext(Fixture(queued));
+        device().Play();
+        GoneOn gone;
+        harness.WaitUntil([&] {
+            gone.path = device().TakeWentOn();
+            return !gone.path.empty() || device().Mode() != MediaMode::Playing;
+        });
+        return gone;
     }
 
     Harness harness;
@@ -382,6 +405,100 @@ TYPED_TEST(MediaDeviceContract, LengthOfAHeaderlessMp3StaysFixedWhilePlaying)
         EXPECT_EQ(this->device().Length(), length);
         EXPECT_EQ(this->device().Position(), length);
     }
+}
+
+TYPED_TEST(MediaDeviceContract, GoesOnIntoTheQueuedFileAsIfOpenedAndPlayed)
+{
+    auto& device = this->device();
+    const std::pair<const char*, const char*> pairs[] = {
+        {"tone.wav", "video.wmv"}, {"video.wmv", "cbr.mp3"}, {"cbr.mp3", "notes.mid"}, {"notes.mid", "tone.wma"},
+        {"tone.wma", "vbr.mp3"},   {"vbr.mp3", "short1.wav"},
+    };
+    for (const auto& [from, next] : pairs) {
+        SCOPED_TRACE(std::string(from) + " then " + next);
+        const Medium m = this->Find(next);
+        const GoneOn gone = this->PlayThroughTheEnd(from, next);
+        ASSERT_EQ(gone.path, Fixture(next));
+        EXPECT_EQ(device.TakeWentOn(), "") << "told once";
+        EXPECT_EQ(device.FileName(), Fixture(next));
+        EXPECT_EQ(device.QueuedNext(), "");
+        EXPECT_TRUE(device.IsOpen());
+        EXPECT_EQ(device.Mode(), MediaMode::Playing) << "without stopping";
+        EXPECT_GE(device.Length(), m.length);
+        EXPECT_LE(device.Length(), m.length + m.over);
+        EXPECT_LT(device.Position(), 700) << "counted from the start of the next file";
+        DisplayRect rect{7, 7, 7, 7};
+        device.GetDisplayRect(rect);
+        EXPECT_EQ(rect, m.width > 0 ? (DisplayRect{0, 0, m.width, m.height}) : (DisplayRect{7, 7, 7, 7}));
+
+        // From then on it is that file, to its end.
+        ASSERT_TRUE(this->PlaysOnTo(300));
+        device.SetPosition(device.Length() - 200);
+        device.Play();
+        ASSERT_TRUE(this->RunsToItsEnd());
+        EXPECT_EQ(device.Position(), device.Length());
+        EXPECT_EQ(device.FileName(), Fixture(next));
+    }
+}
+
+TYPED_TEST(MediaDeviceContract, WhatIsDroppedOrCannotBeOpenedIsNotGoneInto)
+{
+    auto& device = this->device();
+    const struct {
+        const char* what;
+        std::function<void(MediaDevice&)> act;  // run while playing, early or while the end is read
+        bool stopsThere;                        // the act leaves the device at rest
+    } cases[] = {
+        {"nothing queued (a lone entry)", [](MediaDevice& d) { EXPECT_EQ(d.QueuedNext(), ""); }, false},
+        {"queue emptied (the list changed)", [](MediaDevice& d) { d.QueueNext(""); }, false},
+        {"another queued instead, late (the list changed)",
+         [](MediaDevice& d) {
+             d.QueueNext(Fixture("cbr.mp3"));
+             d.QueueNext("");
+         },
+         false},
+        {"a file that is not media", [](MediaDevice& d) { d.QueueNext(Fixture("random.mp3")); }, false},
+        {"a file that is not there", [](MediaDevice& d) { d.QueueNext(Fixture("no-such-file.mp3")); }, false},
+        {"stopped", [](MediaDevice& d) { d.Stop(); }, true},
+        {"paused", [](MediaDevice& d) { d.Pause(); }, true},
+        {"seeked", [](MediaDevice& d) { d.SetPosition(d.Length() - 400); }, true},
+    };
+    for (const auto& c : cases) {
+        for (bool late : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (late ? ", late: while the end is read" : ""));
+            this->OpenFixture("tone.wav");
+            const std::int32_t length = device.Length();
+            device.SetPosition(length - 2500);
+            if (&c != &cases[0]) device.QueueNext(Fixture("short1.wav"));
+            device.Play();
+            this->harness.Wait(late ? 2000ms : 100ms);
+            c.act(device);
+            if (c.stopsThere) {
+                EXPECT_EQ(device.QueuedNext(), "");
+                EXPECT_NE(device.Mode(), MediaMode::Playing);
+                device.Play();
+            }
+            ASSERT_TRUE(this->RunsToItsEnd());
+            EXPECT_EQ(device.TakeWentOn(), "");
+            EXPECT_EQ(device.FileName(), Fixture("tone.wav"));
+            EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+            EXPECT_EQ(device.Position(), length) << "ended as usual";
+            EXPECT_EQ(device.QueuedNext(), "");
+        }
+    }
+    // Queued anew, the last one counts.
+    this->OpenFixture("tone.wav");
+    device.SetPosition(device.Length() - 2500);
+    device.QueueNext(Fixture("short1.wav"));
+    device.Play();
+    this->harness.Wait(100ms);
+    device.QueueNext(Fixture("cbr.mp3"));
+    EXPECT_EQ(device.QueuedNext(), Fixture("cbr.mp3"));
+    std::string gone;
+    ASSERT_TRUE(this->harness.WaitUntil([&] { return !(gone = device.TakeWentOn()).empty(); }));
+    EXPECT_EQ(gone, Fixture("cbr.mp3"));
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    device.Close();
 }
 
 }  // namespace

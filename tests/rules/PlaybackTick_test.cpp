@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "PlayerFixture.h"
 #include "playback/PlaybackTick.h"
 #include "playback/Sliders.h"
@@ -30,7 +35,8 @@ struct TickTest : ::testing::Test {
         const std::string playing = f.device.FileName();
         for (int guard = 0; guard < 10000 && f.device.Mode() == MediaMode::Playing && f.device.FileName() == playing;
              ++guard) {
-            f.device.Advance(16);
+            // Up to the end exactly: a device that goes on into the next entry starts it at 0.
+            f.device.Advance(std::min(16, f.device.Length() - f.device.Position()));
             Tick();
         }
     }
@@ -397,6 +403,181 @@ TEST_F(TickTest, PlaybackThatBreaksIsToldOnce)
     EXPECT_THROW(Tick(), EMCIDeviceError);
     EXPECT_NO_THROW(Tick());
     EXPECT_EQ(f.playlist.ItemIndex(), 0) << "a break in the middle is not the end of the track";
+}
+
+// Everything a user or a later handler can see of the player after a tick.
+struct Seen {
+    int itemIndex;
+    std::string currentTrackPath, caption, title, positionText, lengthText;
+    int seekThumbLeft, zoom, baseZoom, naturalWidth, naturalHeight;
+    int displayLeft, displayTop, displayWidth, displayHeight;
+    std::string fileName;
+    MediaMode mode;
+    std::int32_t position, length, storePosition, storeMax;
+    DisplayRect applied;
+    friend bool operator==(const Seen&, const Seen&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Seen& s)
+    {
+        return out << "entry " << s.itemIndex << ", path " << s.currentTrackPath << ", caption " << s.caption
+                   << ", title " << s.title << ", labels " << s.positionText << " / " << s.lengthText << ", thumb "
+                   << s.seekThumbLeft << ", zoom " << s.zoom << "/" << s.baseZoom << ", natural " << s.naturalWidth
+                   << "x" << s.naturalHeight << ", display " << s.displayLeft << "," << s.displayTop << " "
+                   << s.displayWidth << "x" << s.displayHeight << ", device " << s.fileName << " mode "
+                   << static_cast<int>(s.mode) << " at " << s.position << " of " << s.length << ", store "
+                   << s.storePosition << " of " << s.storeMax << ", rect " << s.applied.width << "x"
+                   << s.applied.height;
+    }
+};
+
+Seen SeenIn(PlayerFixture& f)
+{
+    return {f.playlist.ItemIndex(), f.state.CurrentTrackPath, f.window.caption, f.window.titleCaption,
+            f.window.positionText, f.window.lengthText, f.window.seekThumbLeft, f.state.ZoomPercent,
+            f.state.BaseZoomPercent, f.state.NaturalWidth, f.state.NaturalHeight, f.display.left, f.display.top,
+            f.display.width, f.display.height, f.device.FileName(), f.device.Mode(), f.device.Position(),
+            f.device.IsOpen() ? f.device.Length() : -1, f.store.Position(), f.store.Max(), f.device.appliedRect()};
+}
+
+// A list of a sound file, a video and a sound file again, so the natural size changes both ways.
+void MixedList(PlayerFixture& f, int current)
+{
+    f.AddEntry("/m/one.wav", 3000);
+    f.AddEntry("/m/clip.wmv", 4000, 320, 240);
+    f.AddEntry("/m/three.mp3", 5000);
+    f.playlist.SetItemIndex(current);
+    PlayCurrentEntry(f.player);
+}
+
+// Plays the loaded track to exactly its end, ticking on the way, without the tick that meets the end.
+void PlayUpToTheEnd(PlayerFixture& f)
+{
+    Timer1Timer(f.player);
+    while (f.device.Mode() == MediaMode::Playing && f.device.Length() - f.device.Position() > 16) {
+        f.device.Advance(16);
+        Timer1Timer(f.player);
+    }
+    f.device.Advance(f.device.Length() - f.device.Position());
+}
+
+TEST(GaplessAdvance, LeavesExactlyTheStateTheAdvanceLeaves)
+{
+    for (int current : {0, 1, 2, -1}) {
+        SCOPED_TRACE("from entry " + std::to_string(current));
+        PlayerFixture gapless, stopping;
+        stopping.device.gapless = false;
+        MixedList(gapless, current < 0 ? 2 : current);
+        MixedList(stopping, current < 0 ? 2 : current);
+        if (current < 0) {
+            gapless.playlist.SetItemIndex(-1);
+            stopping.playlist.SetItemIndex(-1);
+        }
+        PlayUpToTheEnd(gapless);
+        PlayUpToTheEnd(stopping);
+        ASSERT_EQ(gapless.device.Mode(), MediaMode::Playing) << "went on into the next entry";
+        ASSERT_EQ(stopping.device.Mode(), MediaMode::Stopped);
+
+        gapless.device.calls.clear();
+        stopping.device.calls.clear();
+        for (int tick = 0; tick < 3; ++tick) {
+            SCOPED_TRACE("tick " + std::to_string(tick));
+            Timer1Timer(gapless.player);
+            Timer1Timer(stopping.player);
+            EXPECT_EQ(SeenIn(gapless), SeenIn(stopping));
+            gapless.device.Advance(16);
+            stopping.device.Advance(16);
+        }
+        const int next = current == 2 ? 0 : current + 1;
+        EXPECT_EQ(gapless.playlist.ItemIndex(), next);
+        EXPECT_EQ(gapless.device.Mode(), MediaMode::Playing);
+        for (const std::string& call : gapless.device.calls) {
+            EXPECT_TRUE(call.rfind("Close", 0) && call.rfind("Open", 0) && call.rfind("SetPosition", 0))
+                << "the device already plays the next entry, yet it met: " << call;
+        }
+        EXPECT_NE(std::find(stopping.device.calls.begin(), stopping.device.calls.end(), "Open"),
+                  stopping.device.calls.end());
+    }
+}
+
+TEST(GaplessAdvance, QueuesTheEntryTheAdvanceWouldChooseAndOnlyWhilePlaying)
+{
+    PlayerFixture f;
+    MixedList(f, 0);
+    Timer1Timer(f.player);
+    EXPECT_EQ(f.device.QueuedNext(), "/m/clip.wmv");
+
+    f.playlist.SetItemIndex(2);  // the list changes the choice: the last entry wraps to the first
+    Timer1Timer(f.player);
+    EXPECT_EQ(f.device.QueuedNext(), "/m/one.wav");
+    f.playlist.SetItemIndex(-1);
+    Timer1Timer(f.player);
+    EXPECT_EQ(f.device.QueuedNext(), "/m/one.wav");
+    f.playlist.SetItemIndex(0);
+    DeleteCurrentEntry(f.playlist);  // none current: the advance takes the first that is left
+    Timer1Timer(f.player);
+    EXPECT_EQ(f.device.QueuedNext(), "/m/clip.wmv");
+
+    const struct {
+        const char* what;
+        void (*act)(PlayerFixture&);
+    } stoppers[] = {
+        {"pause", [](PlayerFixture& g) { PauseCommand(g.player); }},
+        {"stop", [](PlayerFixture& g) { StopCommand(g.player); }},
+        {"seek thumb held", [](PlayerFixture& g) { g.state.SeekThumbHeld = 1; g.device.Stop(); }},
+        {"scan held", [](PlayerFixture& g) { ForwardPressed(g.player); }},
+        {"lone entry", [](PlayerFixture& g) { g.playlist.Delete(2); g.playlist.Delete(1); }},
+        {"list cleared", [](PlayerFixture& g) { ClearPlaylist(g.playlist); }},
+    };
+    for (const auto& stopper : stoppers) {
+        SCOPED_TRACE(stopper.what);
+        PlayerFixture g;
+        MixedList(g, 0);
+        g.device.Advance(500);
+        Timer1Timer(g.player);
+        ASSERT_EQ(g.device.QueuedNext(), "/m/clip.wmv");
+        stopper.act(g);
+        for (int tick = 0; tick < 3; ++tick) {
+            Timer1Timer(g.player);
+            g.device.Advance(16);
+        }
+        EXPECT_EQ(g.device.QueuedNext(), "");
+    }
+}
+
+TEST(GaplessAdvance, GoneOnIntoAnEntryTheListNoLongerChoosesFallsBackToTheAdvance)
+{
+    // The list changes after the device took the queued entry and before the tick meets it.
+    {
+        SCOPED_TRACE("another entry chosen");
+        PlayerFixture f;
+        MixedList(f, 0);
+        PlayUpToTheEnd(f);
+        ASSERT_EQ(f.device.FileName(), "/m/clip.wmv");
+        f.playlist.SetItemIndex(1);
+        f.device.calls.clear();
+        Timer1Timer(f.player);
+        EXPECT_EQ(f.playlist.ItemIndex(), 2);
+        EXPECT_EQ(f.state.CurrentTrackPath, "/m/three.mp3");
+        EXPECT_EQ(f.device.FileName(), "/m/three.mp3");
+        EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+        EXPECT_EQ(f.store.Max(), 5000);
+        EXPECT_EQ(f.window.caption, "three.mp3");
+        EXPECT_NE(std::find(f.device.calls.begin(), f.device.calls.end(), "Open"), f.device.calls.end());
+    }
+    {
+        SCOPED_TRACE("a lone entry left");
+        PlayerFixture f;
+        MixedList(f, 0);
+        PlayUpToTheEnd(f);
+        f.playlist.Delete(2);
+        f.playlist.Delete(1);
+        Timer1Timer(f.player);
+        EXPECT_EQ(f.playlist.ItemIndex(), 0);
+        EXPECT_EQ(f.state.CurrentTrackPath, "/m/one.wav");
+        EXPECT_EQ(f.device.FileName(), "/m/one.wav") << "the lone track stops and rewinds, as itself";
+        EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+        EXPECT_EQ(f.device.Position(), 0);
+        EXPECT_EQ(f.store.Position(), 0);
+    }
 }
 
 }  // namespace

@@ -12,13 +12,28 @@ void FakeMediaDevice::RequireOpen() const
 void FakeMediaDevice::Advance(std::int32_t ms)
 {
     if (!open_ || mode_ != MediaMode::Playing) return;
+    const std::int32_t beyond = position_ + ms - medium_.length;
     position_ = std::min(medium_.length, position_ + ms);
+    if (position_ < medium_.length) return;
+    auto next = media_.find(std::exchange(queued_, {}));
+    if (next == media_.end()) {
+        mode_ = MediaMode::Stopped;
+        return;
+    }
+    // Gone on into the queued file as if it had been opened and played, the time left over with it.
+    fileName_ = next->first;
+    medium_ = next->second;
+    position_ = std::min(beyond, medium_.length);
+    applied_ = {};
+    wentOn_ = fileName_;
     if (position_ >= medium_.length) mode_ = MediaMode::Stopped;
 }
 
 void FakeMediaDevice::Open()
 {
     calls.push_back("Open");
+    queued_.clear();
+    wentOn_.clear();
     open_ = false;
     mode_ = MediaMode::NotReady;
     if (!outputAvailable) throw EMCIDeviceError("No sound output", DeviceErrorKind::Output);
@@ -34,6 +49,8 @@ void FakeMediaDevice::Open()
 void FakeMediaDevice::Close()
 {
     calls.push_back("Close");
+    queued_.clear();
+    wentOn_.clear();
     open_ = false;
     mode_ = MediaMode::NotReady;
     position_ = 0;
@@ -52,6 +69,7 @@ void FakeMediaDevice::Stop()
 {
     calls.push_back("Stop");
     RequireOpen();
+    queued_.clear();
     mode_ = MediaMode::Stopped;
 }
 
@@ -59,6 +77,7 @@ void FakeMediaDevice::Pause()
 {
     calls.push_back("Pause");
     RequireOpen();
+    queued_.clear();
     if (mode_ == MediaMode::Playing) {
         mode_ = MediaMode::Paused;
     } else if (mode_ == MediaMode::Paused) {
@@ -70,6 +89,7 @@ void FakeMediaDevice::SetPosition(std::int32_t ms)
 {
     calls.push_back("SetPosition " + std::to_string(ms));
     RequireOpen();
+    queued_.clear();
     position_ = std::clamp(ms, 0, medium_.length);
     mode_ = MediaMode::Stopped;
 }

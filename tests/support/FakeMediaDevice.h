@@ -23,12 +23,17 @@ public:
     // Without a sound output every Open fails, as the real device fails with no server and no card.
     bool outputAvailable = true;
     void RemoveMedium(const std::string& path) { media_.erase(path); }
-    // Plays on for `ms` milliseconds; at the end the device stops with its position at the length.
+    // Plays on for `ms` milliseconds; at the end the device goes on into the queued file, if one is
+    // queued and registered, else it stops with its position at the length.
     void Advance(std::int32_t ms);
 
     // Every call that reaches the device, in order ("Open", "Play", "SetPosition 0", ...).
-    // Mode, Position, IsOpen, FileName and GetDisplayRect are reads and are not logged.
+    // Mode, Position, IsOpen, FileName and GetDisplayRect are reads and are not logged, nor is the
+    // queue of the gapless advance (QueueNext, QueuedNext, TakeWentOn), which tests read itself.
     std::vector<std::string> calls;
+    // Off, the device queues nothing and every medium ends by stopping, as a device without gapless
+    // playback does.
+    bool gapless = true;
     DisplayTarget* display() const { return display_; }
     DisplayRect appliedRect() const { return applied_; }
 
@@ -48,6 +53,12 @@ public:
     void GetDisplayRect(DisplayRect& rect) override;
     void SetDisplayRect(const DisplayRect& rect) override;
     std::string TakeLastError() override { return std::exchange(lastError_, {}); }
+    void QueueNext(const std::string& path) override
+    {
+        if (gapless) queued_ = path;
+    }
+    std::string QueuedNext() override { return queued_; }
+    std::string TakeWentOn() override { return std::exchange(wentOn_, {}); }
 
     // Playback breaks as a dying sound server would break it: the device stops where it is.
     void FailPlayback(std::string message)
@@ -68,6 +79,8 @@ private:
     std::int32_t position_ = 0;
     DisplayRect applied_;
     std::string lastError_;
+    std::string queued_;
+    std::string wentOn_;
 };
 
 }  // namespace rorizu::test

@@ -76,6 +76,29 @@ public:
         }
         return std::nullopt;
     }
+    // The capture time of the first loud sample (either channel above `kLoud`) that came after
+    // `after`, waiting up to `bound`: a sound that a quieter one before it cannot be taken for.
+    std::optional<Clock::time_point> FirstLoudSoundAfter(Clock::time_point after, std::chrono::milliseconds bound)
+    {
+        const auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            {
+                std::lock_guard lock(mutex_);
+                for (const auto& onset : loudOnsets_) {
+                    if (onset >= after) return onset;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    // When the monitor last carried loud sound.
+    Clock::time_point LastLoudSound()
+    {
+        std::lock_guard lock(mutex_);
+        return lastLoud_;
+    }
+
     // The end of the sound before the one that began at `start`.
     Clock::time_point SoundEndBefore(Clock::time_point start)
     {
@@ -107,12 +130,16 @@ private:
                 const std::size_t frames = map.size / 4;
                 std::lock_guard lock(mutex_);
                 for (std::size_t i = 0; i < frames; ++i) {
+                    // The last frame of a buffer was captured as it arrived; the ones before, earlier.
+                    const auto at = arrived - std::chrono::microseconds((frames - i) * 1'000'000 / 44100);
+                    if (std::abs(s[2 * i]) > kLoud || std::abs(s[2 * i + 1]) > kLoud) {
+                        if (at - lastLoud_ > std::chrono::milliseconds(50)) loudOnsets_.push_back(at);
+                        lastLoud_ = at;
+                    }
                     if (std::abs(s[2 * i]) <= kThreshold && std::abs(s[2 * i + 1]) <= kThreshold) {
                         ++silentFrames;
                         continue;
                     }
-                    // The last frame of a buffer was captured as it arrived; the ones before, earlier.
-                    const auto at = arrived - std::chrono::microseconds((frames - i) * 1'000'000 / 44100);
                     if (silentFrames >= kSilentFrames) segments_.push_back({at, at});
                     segments_.back().end = at;
                     silentFrames = 0;
@@ -124,6 +151,7 @@ private:
     }
 
     static constexpr int kThreshold = 64;
+    static constexpr int kLoud = 8000;  // a quarter of full scale
     static constexpr std::size_t kSilentFrames = 88;  // 2 ms
     std::unique_ptr<GstElement, GstObjectDeleter> pipeline_;
     std::unique_ptr<GstElement, GstObjectDeleter> sink_;
@@ -132,6 +160,8 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<Segment> segments_;
+    std::vector<Clock::time_point> loudOnsets_;
+    Clock::time_point lastLoud_{};
 };
 
 }  // namespace rorizu::test

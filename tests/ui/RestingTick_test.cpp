@@ -25,7 +25,14 @@ TEST(RestingTick, AClickAtRestIsShownAtOnce)
     QTest::mouseClick(f1.BitBtn1, Qt::LeftButton);  // Play
     QApplication::processEvents();
     EXPECT_EQ(f1.Label2->text().toStdString(), "00:00:00:0-1") << "the tick after the click has not run";
-    EXPECT_EQ(f1.Timer1->EffectiveInterval(), TickPacer::kBusyIntervalMs);
+    EXPECT_EQ(f1.Timer1->EffectiveInterval(), TickPacer::kPlaybackIntervalMs) << "playback alone moves";
+
+    // A held scan button gets the full rate back, and letting it go the playback rate.
+    QTest::mousePress(f1.BitBtn5, Qt::LeftButton);
+    ASSERT_TRUE(test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kBusyIntervalMs; }));
+    QTest::mouseRelease(f1.BitBtn5, Qt::LeftButton);
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kPlaybackIntervalMs; }));
 }
 
 }  // namespace
