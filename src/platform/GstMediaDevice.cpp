@@ -715,6 +715,7 @@ void GstMediaDevice::GoOnIntoHandedOver()
     uri_ = uri ? uri.get() : "";
     ReadDuration();
     ReadNaturalSize();
+    ReadTags();
     placed_ = natural_;
     lastPosition_ = 0;
     atEnd_ = false;
