@@ -375,7 +375,7 @@ def main():
                         ("Seek/track-click-to-sound-mp3", "click on the seek track")):
         failed = FAILED.get(name, [])
         note = f" ({len(failed)} runs failed: {failed[0]})" if failed else ""
-        runs_ms = [v for b in seek.get(name, []) for k, v in sorted(b.items()) if k.startswith("run_")]
+        runs_ms = [v for b in seek.get(name, []) for k, v in sorted(b.items()) if re.fullmatch(r"run_\d\d", k)]
         table.add(f"seek: {label} to the first sample of the new place heard (MP3, every run), ms" + note,
                   runs_ms, 1, "≤ 30 ms, every run")
 
