@@ -743,8 +743,8 @@ bool GstMediaDevice::ReplaceQueued(GaplessQueue::Entry next)
     gst_element_set_state(pipeline_->playbin.get(), GST_STATE_READY);
     g_object_set(pipeline_->playbin.get(), "uri", uri_.c_str(), nullptr);
     DropBusMessages();
-    if (std::string error = Preroll(); !error.empty()) {
-        BreakPlayback(error);
+    if (std::optional<EMCIDeviceError> failure = Preroll()) {
+        BreakPlayback(failure->what());
         return false;
     }
     if (at > 0) SeekAndWait(std::int64_t{at} * GST_MSECOND);
