@@ -426,7 +426,9 @@ TYPED_TEST(MediaDeviceContract, GoesOnIntoTheQueuedFileAsIfOpenedAndPlayed)
         EXPECT_EQ(device.Mode(), MediaMode::Playing) << "without stopping";
         EXPECT_GE(device.Length(), m.length);
         EXPECT_LE(device.Length(), m.length + m.over);
-        EXPECT_LT(device.Position(), 700) << "counted from the start of the next file";
+        // The old file's count would stand near its length (2.5 s played); the new one's is as far as
+        // the poll above took to see the switch, which a loaded machine stretches.
+        EXPECT_LT(device.Position(), 1500) << "counted from the start of the next file";
         DisplayRect rect{7, 7, 7, 7};
         device.GetDisplayRect(rect);
         EXPECT_EQ(rect, m.width > 0 ? (DisplayRect{0, 0, m.width, m.height}) : (DisplayRect{7, 7, 7, 7}));

@@ -16,7 +16,8 @@ void FakeMediaDevice::Advance(std::int32_t ms)
     position_ = std::min(medium_.length, position_ + ms);
     if (position_ < medium_.length) return;
     auto next = media_.find(std::exchange(queued_, {}));
-    if (next == media_.end()) {
+    // Without an output nothing goes on: the track ends, and the advance's open tells why.
+    if (next == media_.end() || !outputAvailable) {
         mode_ = MediaMode::Stopped;
         return;
     }
