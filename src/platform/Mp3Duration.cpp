@@ -1,12 +1,14 @@
 #include "platform/Mp3Duration.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace rorizu {
 
@@ -39,10 +41,38 @@ constexpr std::array<std::array<int, 14>, 5> kBitRates{{
     {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2/2.5 layers II, III
 }};
 
-std::optional<FrameHeader> ParseHeader(std::span<const std::uint8_t> data, std::size_t at)
+// The bytes of a stream, read on demand, mostly front to back.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // The bytes from `at` on: at least `want` of them (`want` at most kMaxWant) unless the stream
+    // ends first, then what is left, maybe nothing.
+    virtual std::span<const std::uint8_t> From(std::uint64_t at, std::size_t want) = 0;
+    // The size of the whole stream as it stands now.
+    virtual std::uint64_t ExpectedSize() const = 0;
+    // True once the scan has read as much as it may.
+    virtual bool Spent() const = 0;
+
+    static constexpr std::size_t kMaxWant = 64 * 1024;
+};
+
+class SpanSource : public ByteSource {
+public:
+    explicit SpanSource(std::span<const std::uint8_t> data) : data_(data) {}
+    std::span<const std::uint8_t> From(std::uint64_t at, std::size_t) override
+    {
+        return at >= data_.size() ? std::span<const std::uint8_t>() : data_.subspan(static_cast<std::size_t>(at));
+    }
+    std::uint64_t ExpectedSize() const override { return data_.size(); }
+    bool Spent() const override { return false; }
+
+private:
+    std::span<const std::uint8_t> data_;
+};
+
+// Reads the first frame header at `p` (four bytes).
+std::optional<FrameHeader> ParseHeader(const std::uint8_t* p)
 {
-    if (at + 4 > data.size()) return std::nullopt;
-    const std::uint8_t* p = data.data() + at;
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return std::nullopt;
     const int versionBits = (p[1] >> 3) & 3;
     const int layerBits = (p[1] >> 1) & 3;
@@ -80,39 +110,70 @@ std::optional<FrameHeader> ParseHeader(std::span<const std::uint8_t> data, std::
     return h;
 }
 
+std::optional<FrameHeader> ParseHeader(ByteSource& source, std::uint64_t at)
+{
+    const auto bytes = source.From(at, 4);
+    if (bytes.size() < 4) return std::nullopt;
+    return ParseHeader(bytes.data());
+}
+
+// True when the whole frame is there.
+bool Complete(ByteSource& source, std::uint64_t at, const FrameHeader& h)
+{
+    return source.From(at, h.bytes).size() >= h.bytes;
+}
+
 // A header counts only when the frame after it is one of the same stream (or the data ends exactly
 // with it): a lone sync pattern inside random bytes or a tag is not a frame.
-bool ChainsAt(std::span<const std::uint8_t> data, std::size_t at, int frames, const FrameHeader* stream)
+bool ChainsAt(ByteSource& source, std::uint64_t at, int frames, const FrameHeader* stream)
 {
     std::optional<FrameHeader> first;
     for (int i = 0; i < frames; ++i) {
-        auto h = ParseHeader(data, at);
-        if (!h || at + h->bytes > data.size()) return false;
+        auto h = ParseHeader(source, at);
+        if (!h || !Complete(source, at, *h)) return false;
         if (!first) first = h;
         if (!h->SameStream(stream ? *stream : *first)) return false;
         at += h->bytes;
-        if (at == data.size()) return true;
+        if (source.From(at, 1).empty()) return true;
     }
     return true;
 }
 
-std::optional<std::size_t> FindFrame(std::span<const std::uint8_t> data, std::size_t from, std::size_t limit,
-                                     int frames, const FrameHeader* stream)
+std::optional<std::uint64_t> FindFrame(ByteSource& source, std::uint64_t from, std::uint64_t limit, int frames,
+                                       const FrameHeader* stream)
 {
-    for (std::size_t at = from; at + 4 <= data.size() && at < limit; ++at) {
-        if (data[at] == 0xFF && ChainsAt(data, at, frames, stream)) return at;
+    constexpr std::size_t kStep = 4096;
+    std::uint64_t at = from;
+    while (at < limit && !source.Spent()) {
+        const auto chunk = source.From(at, kStep);
+        if (chunk.size() < 4) return std::nullopt;
+        // Every place here has a whole header's four bytes in the chunk.
+        const auto places = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size() - 3, limit - at));
+        const void* hit = std::memchr(chunk.data(), 0xFF, places);
+        if (!hit) {
+            at += places;
+            continue;
+        }
+        at += static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - chunk.data());
+        if (ChainsAt(source, at, frames, stream)) return at;
+        ++at;
     }
     return std::nullopt;
 }
 
-std::size_t SkipId3v2Tags(std::span<const std::uint8_t> data)
+bool Id3v2At(ByteSource& source, std::uint64_t at)
 {
-    std::size_t at = 0;
-    while (at + 10 <= data.size() && std::memcmp(data.data() + at, "ID3", 3) == 0) {
-        const std::uint8_t* p = data.data() + at;
+    const auto p = source.From(at, 10);
+    return p.size() >= 10 && std::memcmp(p.data(), "ID3", 3) == 0;
+}
+
+std::uint64_t SkipId3v2Tags(ByteSource& source, std::uint64_t at)
+{
+    while (Id3v2At(source, at) && !source.Spent()) {
+        const std::uint8_t* p = source.From(at, 10).data();
         // The size is "synchsafe": four 7-bit groups.
-        const std::size_t size = (std::size_t(p[6] & 0x7F) << 21) | (std::size_t(p[7] & 0x7F) << 14) |
-                                 (std::size_t(p[8] & 0x7F) << 7) | std::size_t(p[9] & 0x7F);
+        const std::uint64_t size = (std::uint64_t(p[6] & 0x7F) << 21) | (std::uint64_t(p[7] & 0x7F) << 14) |
+                                   (std::uint64_t(p[8] & 0x7F) << 7) | std::uint64_t(p[9] & 0x7F);
         const bool footer = (p[5] & 0x10) != 0;
         at += 10 + size + (footer ? 10 : 0);
     }
@@ -120,24 +181,155 @@ std::size_t SkipId3v2Tags(std::span<const std::uint8_t> data)
 }
 
 // A Xing/Info (LAME and others) or VBRI (Fraunhofer) frame describes the stream and carries no sound.
-bool IsHeaderFrame(std::span<const std::uint8_t> data, std::size_t at, const FrameHeader& h)
+bool IsHeaderFrame(ByteSource& source, std::uint64_t at, const FrameHeader& h)
 {
     if (h.layer != 3) return false;
+    auto frame = source.From(at, h.bytes);
+    frame = frame.first(std::min(frame.size(), h.bytes));
     const bool mpeg1 = h.version == MpegVersion::Mpeg1;
     const std::size_t sideInfo = mpeg1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
-    const std::size_t xing = at + 4 + (h.crc ? 2 : 0) + sideInfo;
-    const std::size_t vbri = at + 4 + 32;
+    const std::size_t xing = 4 + (h.crc ? 2 : 0) + sideInfo;
+    const std::size_t vbri = 4 + 32;
     auto tagAt = [&](std::size_t offset, const char* tag) {
-        return offset + 4 <= at + h.bytes && offset + 4 <= data.size() &&
-               std::memcmp(data.data() + offset, tag, 4) == 0;
+        return offset + 4 <= frame.size() && std::memcmp(frame.data() + offset, tag, 4) == 0;
     };
     return tagAt(xing, "Xing") || tagAt(xing, "Info") || tagAt(vbri, "VBRI");
 }
 
 // The first frame must appear near the start; further in, a file is something else.
-constexpr std::size_t kStartWindow = 1 << 20;
+constexpr std::uint64_t kStartWindow = 1 << 20;
+// A run this long without a frame ends the stream, whatever follows: in a real file the frames
+// follow each other with at most a few bytes of junk between, and what is left of a damaged or
+// sparse file (holes read as zeros) is not worth walking to its end.
+constexpr std::uint64_t kResyncWindow = 1 << 20;
+// Frames are counted one by one over this much of the stream (some 8 minutes at 256 kbit/s); the
+// rest is estimated from the rate found so far, so that a huge file costs no more than this.
+constexpr std::uint64_t kCountedBytes = 16 << 20;
 constexpr int kFramesToStart = 3;
 constexpr int kFramesToResync = 2;
+
+std::optional<Mp3Frames> ScanFrames(ByteSource& source)
+{
+    const std::uint64_t tagsEnd = SkipId3v2Tags(source, 0);
+    auto first = FindFrame(source, tagsEnd, tagsEnd + kStartWindow, kFramesToStart, nullptr);
+    if (!first) return std::nullopt;
+
+    const FrameHeader stream = *ParseHeader(source, *first);
+    Mp3Frames result;
+    result.sampleRate = stream.sampleRate;
+    std::uint64_t at = *first;
+    if (IsHeaderFrame(source, at, stream)) at += stream.bytes;
+    const std::uint64_t soundStart = at;
+
+    for (;;) {
+        if (at - soundStart > kCountedBytes || source.Spent()) {
+            // Beyond the bound the rest of the file is taken to hold frames at the rate of those
+            // counted so far: exact for a constant bit rate, close for a variable one over this
+            // much of it. A trailing tag counts as sound, a few milliseconds at most.
+            const std::uint64_t size = source.ExpectedSize();
+            if (size > at && result.frames > 0) {
+                const double scale = static_cast<double>(size - at) / static_cast<double>(at - soundStart);
+                result.frames += static_cast<std::int64_t>(static_cast<double>(result.frames) * scale);
+                result.samples += static_cast<std::int64_t>(static_cast<double>(result.samples) * scale);
+                result.estimated = true;
+            }
+            break;
+        }
+        auto h = ParseHeader(source, at);
+        if (h && h->SameStream(stream)) {
+            if (!Complete(source, at, *h)) break;  // cut off: a decoder drops it too
+            ++result.frames;
+            result.samples += h->samples;
+            at += h->bytes;
+            continue;
+        }
+        // Files joined end to end keep each one's tag between their frames.
+        if (Id3v2At(source, at)) {
+            at = SkipId3v2Tags(source, at);
+            continue;
+        }
+        auto next = FindFrame(source, at + 1, at + 1 + kResyncWindow, kFramesToResync, &stream);
+        if (!next) break;  // a trailing tag, or junk to the end
+        at = *next;
+    }
+    if (result.frames == 0) return std::nullopt;
+    return result;
+}
+
+// A file read in blocks with pread. A short read is the end of the file, wherever it falls: the
+// file may be cut short while it is read (a download still being written, a file replaced in
+// place), and nothing is mapped that could then fault.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(const std::string& path)
+    {
+        // Non-blocking: a FIFO would otherwise wait for a writer in the open itself.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ < 0) return;
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileSource() override
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    std::span<const std::uint8_t> From(std::uint64_t at, std::size_t want) override
+    {
+        if (at >= end_) return {};
+        const std::uint64_t bufferEnd = start_ + length_;
+        const bool inBuffer = at >= start_ && at <= bufferEnd;
+        if (!inBuffer || (at + want > bufferEnd && bufferEnd < end_)) Fill(at);
+        if (at < start_ || at > start_ + length_) return {};
+        return std::span<const std::uint8_t>(buffer_).subspan(static_cast<std::size_t>(at - start_),
+                                                              static_cast<std::size_t>(start_ + length_ - at));
+    }
+    // Asked anew: the file may have been cut or grown since the scan began.
+    std::uint64_t ExpectedSize() const override
+    {
+        struct stat info {};
+        return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    }
+    bool Spent() const override { return read_ > kReadBound; }
+
+private:
+    // What all the bounds above can make the scan read, with room to spare.
+    static constexpr std::uint64_t kReadBound = kCountedBytes + kStartWindow + 4 * kResyncWindow;
+    static constexpr std::size_t kBlock = 256 * 1024;
+    static_assert(kBlock >= kMaxWant);
+
+    void Fill(std::uint64_t at)
+    {
+        start_ = at;
+        length_ = 0;
+        while (length_ < buffer_.size()) {
+            const ssize_t got = ::pread(fd_, buffer_.data() + length_, buffer_.size() - length_,
+                                        static_cast<off_t>(at + length_));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                // The end, or a read error: either way nothing further can be counted.
+                end_ = at + length_;
+                break;
+            }
+            length_ += static_cast<std::size_t>(got);
+            read_ += static_cast<std::uint64_t>(got);
+        }
+    }
+
+    int fd_ = -1;
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kBlock);
+    std::uint64_t start_ = 0;
+    std::size_t length_ = 0;
+    std::uint64_t end_ = UINT64_MAX;
+    std::uint64_t read_ = 0;
+};
 
 }  // namespace
 
@@ -148,74 +340,15 @@ std::int32_t Mp3Frames::Milliseconds() const
 
 std::optional<Mp3Frames> ScanMp3Frames(std::span<const std::uint8_t> data)
 {
-    const std::size_t tagsEnd = SkipId3v2Tags(data);
-    auto first = FindFrame(data, tagsEnd, tagsEnd + kStartWindow, kFramesToStart, nullptr);
-    if (!first) return std::nullopt;
-
-    const FrameHeader stream = *ParseHeader(data, *first);
-    Mp3Frames result;
-    result.sampleRate = stream.sampleRate;
-    std::size_t at = *first;
-    if (IsHeaderFrame(data, at, stream)) at += stream.bytes;
-
-    while (at + 4 <= data.size()) {
-        auto h = ParseHeader(data, at);
-        if (h && h->SameStream(stream)) {
-            if (at + h->bytes > data.size()) break;  // cut off: a decoder drops it too
-            ++result.frames;
-            result.samples += h->samples;
-            at += h->bytes;
-            continue;
-        }
-        auto next = FindFrame(data, at + 1, data.size(), kFramesToResync, &stream);
-        if (!next) break;  // a trailing tag, or junk to the end
-        at = *next;
-    }
-    if (result.frames == 0) return std::nullopt;
-    return result;
+    SpanSource source(data);
+    return ScanFrames(source);
 }
-
-namespace {
-
-// A read-only mapping of a whole file, released with the object.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-            void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (mapped != MAP_FAILED) {
-                data_ = static_cast<const std::uint8_t*>(mapped);
-                size_ = static_cast<std::size_t>(info.st_size);
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile()
-    {
-        if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
-    bool IsMapped() const { return data_ != nullptr; }
-
-private:
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-}  // namespace
 
 std::optional<Mp3Frames> ScanMp3File(const std::string& path)
 {
-    MappedFile file(path);
-    if (!file.IsMapped()) return std::nullopt;
-    return ScanMp3Frames(file.Bytes());
+    FileSource file(path);
+    if (!file.IsOpen()) return std::nullopt;
+    return ScanFrames(file);
 }
 
 }  // namespace rorizu

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -145,6 +148,76 @@ TEST(Mp3Duration, WhatIsNotMpegAudioHasNoLength)
     EXPECT_FALSE(ScanMp3File(FixturesDir()).has_value());
     EXPECT_FALSE(ScanMp3Frames({}).has_value());
     EXPECT_FALSE(ScanMp3Frames(Id3v2(Text("TIT2", 50), false)).has_value()) << "a tag alone";
+}
+
+// A file of the test's own, removed with the object.
+class ScratchFile {
+public:
+    explicit ScratchFile(const Bytes& bytes)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rorizu-mp3-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        path_ = pattern;
+        if (fd >= 0) ::close(fd);
+        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    ~ScratchFile() { std::filesystem::remove(path_); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+Bytes Repeated(const Bytes& bytes, std::size_t times)
+{
+    Bytes out;
+    out.reserve(bytes.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+// The scan reads a bounded amount whatever the file: what lies beyond is either no stream (a long
+// run without frames ends it) or estimated from the rate counted so far.
+TEST(Mp3Duration, HugeFilesCostABoundedScan)
+{
+    const Bytes cbr = ReadAll(Fixture("cbr.mp3"));
+    const auto plain = ScanMp3Frames(cbr);
+    ASSERT_TRUE(plain.has_value());
+
+    {
+        SCOPED_TRACE("a real head, then 8 GiB of holes");
+        ScratchFile file(cbr);
+        std::filesystem::resize_file(file.path(), std::uintmax_t{8} << 30);
+        const auto scan = ScanMp3File(file.path());
+        ASSERT_TRUE(scan.has_value());
+        EXPECT_EQ(scan->frames, plain->frames);
+        EXPECT_FALSE(scan->estimated);
+    }
+    {
+        SCOPED_TRACE("100 000 empty ID3 tags in front");
+        Bytes tagged = Repeated(Id3v2({}, false), 100000);
+        tagged.insert(tagged.end(), cbr.begin(), cbr.end());
+        ScratchFile file(tagged);
+        const auto scan = ScanMp3File(file.path());
+        ASSERT_TRUE(scan.has_value());
+        EXPECT_EQ(scan->frames, plain->frames);
+    }
+    {
+        SCOPED_TRACE("frames for 40 MiB, past what is counted one by one");
+        const Bytes sixty = ReadAll(Fixture("sixty.mp3"));
+        const auto one = ScanMp3Frames(sixty);
+        ASSERT_TRUE(one.has_value());
+        const std::size_t copies = (40u << 20) / sixty.size();
+        ScratchFile file(Repeated(sixty, copies));
+        const auto scan = ScanMp3File(file.path());
+        ASSERT_TRUE(scan.has_value());
+        EXPECT_TRUE(scan->estimated);
+        const double exact = static_cast<double>(one->samples) * static_cast<double>(copies);
+        EXPECT_NEAR(static_cast<double>(scan->samples), exact, exact * 0.001);
+    }
 }
 
 }  // namespace
