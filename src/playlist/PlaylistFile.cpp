@@ -24,9 +24,36 @@ std::string Reason(int err) { return std::generic_category().message(err); }
     throw EFCreateError("Cannot create file \"" + fileName + "\". " + Reason(err));
 }
 
+[[noreturn]] void ThrowOpenError(const std::string& fileName, const std::string& reason)
+{
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+}
+
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int err)
 {
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + Reason(err));
+    ThrowOpenError(fileName, Reason(err));
+}
+
+[[noreturn]] void ThrowNotRegular(const std::string& fileName, mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        ThrowOpenError(fileName, EISDIR);
+    }
+    const char* kind = S_ISFIFO(mode) ? "a FIFO, not a regular file"
+                       : S_ISSOCK(mode) ? "a socket, not a regular file"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device, not a regular file"
+                                                        : "not a regular file";
+    ThrowOpenError(fileName, std::string("It is ") + kind);
+}
+
+// Far above any real playlist: 64 MiB hold some 400 000 paths of 160 bytes (a list of 100 000
+// entries is a few megabytes). What is larger is not read, so a wrong pick (a disk image, a
+// video) cannot fill the memory.
+constexpr off_t kMaxPlaylistBytes = off_t{64} << 20;
+
+[[noreturn]] void ThrowTooLarge(const std::string& fileName)
+{
+    ThrowOpenError(fileName, "It is larger than 64 MiB, more than any playlist holds");
 }
 
 // Owns a descriptor; closing twice or leaking one on an early throw is what this prevents.
@@ -270,27 +297,33 @@ std::string PlaylistFileNameFor(const std::string& chosen)
 
 std::string ReadPlaylistBytes(const std::string& fileName)
 {
-    // Non-blocking open so a FIFO without a writer cannot hang the player.
+    // Only a regular file holds a playlist: a FIFO would wait for its writer and a device may never
+    // end (/dev/zero), so neither is read at all. Asked before the open, which has effects of its
+    // own on some devices.
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0) {
+        ThrowOpenError(fileName, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ThrowNotRegular(fileName, info.st_mode);
+    }
+    // Non-blocking all the same: the name may have been replaced by a FIFO since.
     FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) {
         ThrowOpenError(fileName, errno);
     }
-    struct stat info {};
     if (::fstat(file.Get(), &info) != 0) {
         ThrowOpenError(fileName, errno);
     }
-    if (S_ISDIR(info.st_mode)) {
-        ThrowOpenError(fileName, EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        ThrowNotRegular(fileName, info.st_mode);
     }
-    const int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (info.st_size > kMaxPlaylistBytes) {
+        ThrowTooLarge(fileName);
     }
 
     std::string bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    }
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
@@ -302,6 +335,10 @@ std::string ReadPlaylistBytes(const std::string& fileName)
         }
         if (got == 0) {
             break;
+        }
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<size_t>(got) > static_cast<size_t>(kMaxPlaylistBytes)) {
+            ThrowTooLarge(fileName);
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }

@@ -411,6 +411,12 @@ TEST_F(PlaylistFileTest, SavingOntoADeviceOrPipeWritesIntoItInsteadOfReplacingIt
 
 TEST_F(PlaylistFileTest, LoadErrorsNameThePathAndTheReason)
 {
+    // Only a regular file is read: a FIFO would wait for its writer, a device may never end.
+    const std::string fifo = Path("pipe.pls");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = Path("huge.pls");
+    WriteBytes(huge, "/a.mp3\r\n");
+    fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
     const struct {
         std::string path;
         std::string reason;
@@ -418,6 +424,9 @@ TEST_F(PlaylistFileTest, LoadErrorsNameThePathAndTheReason)
         {Path("missing.pls"), "No such file or directory"},
         {dir_, "Is a directory"},
         {Path("missing/x.pls"), "No such file or directory"},
+        {fifo, "It is a FIFO, not a regular file"},
+        {"/dev/zero", "It is a device, not a regular file"},
+        {huge, "It is larger than 64 MiB, more than any playlist holds"},
     };
     for (const auto& c : cases) {
         try {
@@ -427,13 +436,6 @@ TEST_F(PlaylistFileTest, LoadErrorsNameThePathAndTheReason)
             EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + c.path + "\". " + c.reason);
         }
     }
-}
-
-TEST_F(PlaylistFileTest, LoadingAFifoWithoutWriterReturnsAtOnce)
-{
-    const std::string fifo = Path("pipe.pls");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(LoadPlaylistFile(fifo), Entries{});
 }
 
 TEST_F(PlaylistFileTest, LoadOfAnEmptyFileGivesNoEntries)
