@@ -3,23 +3,42 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "platform/PlayerError.h"
+#include "ui/ShownText.h"
 
 namespace rorizu::ui {
 
 namespace {
+
+constexpr const char* kOutOfMemory = "Out of memory (std::bad_alloc)";
 
 bool boxIsUp = false;
 std::string shownMessage;               // the message of the box that is up
 std::vector<std::string> toTellAfter;  // met while it was up, each told once when it is closed
 std::function<void(const QString&)> testSink;
 
+// The text of a message, and of a long one its start and its end: a path of megabytes would freeze
+// the box's layout, and the reason comes after the path.
+QString BoxText(const std::string& message)
+{
+    // A character takes four bytes at most: these many bytes hold the characters shown at each end.
+    constexpr std::size_t kEndBytes = static_cast<std::size_t>(kShownChars) * 4;
+    if (message.size() <= 2 * kEndBytes) return QString::fromLocal8Bit(message);
+    QString head = QString::fromLocal8Bit(message.data(), kEndBytes).left(kShownChars);
+    if (head.back().isHighSurrogate()) head.chop(1);
+    QString tail = QString::fromLocal8Bit(message.data() + message.size() - kEndBytes, kEndBytes).right(kShownChars);
+    if (tail.front().isLowSurrogate()) tail.remove(0, 1);
+    return head + QChar(0x2026) + tail;
+}
+
 void ShowErrorBox(const std::string& message)
 {
     // Device and file errors carry file-system bytes; show them as the file names are shown.
-    const QString text = QString::fromLocal8Bit(ErrorBoxText(message));
+    const QString text = BoxText(ErrorBoxText(message));
     if (testSink) {
         testSink(text);
         return;
@@ -66,16 +85,29 @@ void RunHandler(const std::function<void()>& handler)
         handler();
     } catch (const PlayerError& error) {
         Tell(error.what());
+    } catch (const std::bad_alloc&) {
+        // What ran out of memory has let go of what it held on the way here: the program goes on.
+        Tell(kOutOfMemory);
+    } catch (const std::exception& error) {
+        // Not one of the player's own errors, so a fault somewhere; still no reason to end.
+        Tell(error.what());
     }
 }
 
 void RunTimerHandler(const std::function<void()>& handler, QObject* owner)
 {
+    std::string message;
     try {
         handler();
+        return;
     } catch (const PlayerError& error) {
-        QMetaObject::invokeMethod(owner, [message = std::string(error.what())] { Tell(message); }, Qt::QueuedConnection);
+        message = error.what();
+    } catch (const std::bad_alloc&) {
+        message = kOutOfMemory;
+    } catch (const std::exception& error) {
+        message = error.what();
     }
+    QMetaObject::invokeMethod(owner, [message] { Tell(message); }, Qt::QueuedConnection);
 }
 
 void SetErrorBoxSinkForTests(std::function<void(const QString&)> sink)

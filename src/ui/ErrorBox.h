@@ -11,9 +11,10 @@ namespace rorizu::ui {
 std::string ErrorBoxText(const std::string& message);
 
 // Runs one event handler. The player's own errors end the handler where they were raised and are
-// shown in the error box; this is the one place that catches them. While a box is up, further
-// errors open no second box: one that repeats the box's message is dropped, another is shown once,
-// after the box is closed.
+// shown in the error box; this is the one place that catches them. Any other exception (running out
+// of memory among them) ends the handler the same way and shows its message: no handler can end the
+// program. While a box is up, further errors open no second box: one that repeats the box's message
+// is dropped, another is shown once, after the box is closed.
 void RunHandler(const std::function<void()>& handler);
 
 // The same for the handler of a timer: the box of its error comes up once the handler has returned

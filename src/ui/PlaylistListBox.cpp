@@ -1,9 +1,10 @@
 #include "ui/PlaylistListBox.h"
 
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "ui/ShownText.h"
 
 namespace rorizu::ui {
 
@@ -25,8 +26,9 @@ int PlaylistModel::rowCount(const QModelIndex& parent) const
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= playlist_.Count()) return {};
-    // Names are file-system bytes; shown as the file manager shows them.
-    return QFile::decodeName(QByteArray::fromStdString(playlist_.Shown(index.row())));
+    // Names are file-system bytes; shown as the file manager shows them, and as much of them as a
+    // row can show, so that a repaint costs the same whatever the line.
+    return ShownText(playlist_.Shown(index.row()));
 }
 
 void PlaylistModel::BeginInsert(int index)

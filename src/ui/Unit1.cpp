@@ -23,6 +23,7 @@
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Regions.h"
+#include "ui/ShownText.h"
 #include "ui/TimeCodeLabel.h"
 #include "ui/Unit2.h"
 #include "ui/unit3.h"
@@ -508,7 +509,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::SetCaption(const std::string& text)
 {
-    setWindowTitle(QFile::decodeName(QByteArray::fromStdString(text)));
+    setWindowTitle(ShownText(text));
 }
 
 void TForm1::SetTitleLabelLeft(int left)
@@ -518,7 +519,7 @@ void TForm1::SetTitleLabelLeft(int left)
 
 void TForm1::SetTitleLabelCaption(const std::string& text)
 {
-    SetLabelText(Label5, QFile::decodeName(QByteArray::fromStdString(text)));
+    SetLabelText(Label5, ShownText(text));
 }
 
 void TForm1::SetPositionLabel(const std::string& text)

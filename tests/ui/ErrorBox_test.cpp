@@ -50,9 +50,14 @@ TEST(RunHandler, ShowsEachErrorOnceAndEndsTheHandlerThere)
     ui::RunHandler([&] { throw PlayerError("Файл не найден"); });
     EXPECT_EQ(stepsRun, 2);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("No MCI device open."), QStringLiteral("Файл не найден.")}));
-    // Only the player's own errors are the box's business.
-    EXPECT_THROW(ui::RunHandler([] { throw std::logic_error("a bug"); }), std::logic_error);
-    EXPECT_EQ(shown.size(), 2);
+    // Any other exception ends its handler too, with a box: none can end the program.
+    ui::RunHandler([&] {
+        ++stepsRun;
+        throw std::logic_error("a bug");
+    });
+    ui::RunHandler([] { throw std::bad_alloc(); });
+    EXPECT_EQ(stepsRun, 3);
+    EXPECT_EQ(shown.mid(2), (QStringList{QStringLiteral("a bug."), QStringLiteral("Out of memory (std::bad_alloc)")}));
     ui::SetErrorBoxSinkForTests(nullptr);
 }
 
