@@ -4,17 +4,23 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/AppIdentity.h"
+#include "platform/AsfDuration.h"
 #include "platform/GstHandles.h"
 #include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
+#include "platform/SoundServerProbe.h"
 
 namespace rorizu {
 
@@ -24,6 +30,24 @@ namespace {
 constexpr GstClockTime kPrerollTimeout = 5 * GST_SECOND;
 constexpr GstClockTime kSettleTimeout = 5 * GST_SECOND;
 constexpr const char* kUnknownError = "Unknown error code";
+
+// How long a command waits on the caller's thread for the pipeline's own: a state change or a seek
+// takes milliseconds while the sound server answers. Past it the command completes later, and the
+// position and the mode read what the commands asked for meanwhile.
+constexpr std::chrono::milliseconds kCommandBound{100};
+// A preroll still going after this has the sound server asked whether it answers at all (a file
+// may be slow; a server stopped or swapped out never answers), and the question has this long.
+// Together they stay well under the half second in which a window must answer.
+constexpr std::chrono::milliseconds kQuietBound{50};
+constexpr std::chrono::milliseconds kProbeBound{150};
+constexpr const char* kNoAnswer = "The sound output does not answer";
+
+EMCIDeviceError NoAnswer() { return EMCIDeviceError(kNoAnswer, DeviceErrorKind::Output); }
+
+// A real file holds a demuxer or two (a tag, then the container). Each tag found in front of the
+// stream plugs another tag demuxer in the chain, so a file of thousands of empty tags grows it for
+// as long as one lets it, each link dearer than the last.
+constexpr int kMaxDemuxers = 16;
 
 // The play flags: audio alone. Nothing ever shows the pictures, so no video is rendered (its
 // stream is still there, with the size in its caps); no subtitles, no software volume (the system's
@@ -161,81 +185,68 @@ std::int32_t ToMilliseconds(std::int64_t ns)
 
 }  // namespace
 
+// Who is told, from any thread, that the pipeline has news. Shared with every pipeline the device
+// has made, so that a streaming thread of one let go never reaches a device gone meanwhile.
+struct GstMediaDevice::NewsLine {
+    std::mutex mutex;
+    std::function<void()> callback;
+
+    void Tell()
+    {
+        std::lock_guard lock(mutex);
+        if (callback) callback();
+    }
+};
+
+// What the streaming threads reach: their callbacks are given this, never the device, since a
+// pipeline let go may still run after the device has made another one or has gone.
 struct GstMediaDevice::Pipeline {
+    // Demuxers plugged since the last open began, counted on the streaming threads.
+    std::atomic<int> demuxers{0};
+    // The audio sink has had a segment since its last stream start: until then it still answers a
+    // position in the stream before, and after going on into the next file would read as the end
+    // of the one before for a moment.
+    std::atomic<bool> segmentSinceStreamStart{true};
     GstElementPtr playbin;
     GstBusPtr bus;
     GstElementPtr audioSink;  // the sink itself, inside the bin that playbin is given
+    std::shared_ptr<GaplessQueue> queue;
+    std::shared_ptr<NewsLine> news;
 };
 
-GstMediaDevice::GstMediaDevice() = default;
+// An open's or a recovery's preroll, run on the pipeline's thread and waited for on the caller's.
+struct GstMediaDevice::PrerollJob {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::optional<EMCIDeviceError> failure;
+    // The audio output in use is PulseAudio's (or may be, while it is being chosen).
+    bool pulse = true;
+    bool chosen = false;
+    // Set by the caller that gave up waiting: what has not started yet is left undone.
+    std::atomic<bool> cancelled{false};
 
-GstMediaDevice::~GstMediaDevice()
+    void Finish(std::optional<EMCIDeviceError> why)
+    {
+        {
+            std::lock_guard lock(mutex);
+            failure = std::move(why);
+            done = true;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+void DropBusMessages(GstBus* bus)
 {
-    Close();
-    if (pipeline_) {
-        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
-        gst_bus_set_sync_handler(pipeline_->bus.get(), nullptr, nullptr, nullptr);
+    while (GstMessagePtr message{gst_bus_pop(bus)}) {
     }
 }
 
-void GstMediaDevice::SetNewsCallback(std::function<void()> callback)
-{
-    std::lock_guard lock(newsMutex_);
-    news_ = std::move(callback);
-}
-
-void GstMediaDevice::TellNews()
-{
-    std::lock_guard lock(newsMutex_);
-    if (news_) news_();
-}
-
-void GstMediaDevice::RequireOpen() const
-{
-    if (!open_) throw EMCIDeviceError(kNoDeviceOpen);
-}
-
-void GstMediaDevice::EnsurePipeline()
-{
-    if (!pipeline_) {
-        InitGstreamer();
-        GstElementPtr playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
-        GstElementPtr videoSink = AdoptElement(gst_element_factory_make("fakesink", nullptr));
-        if (!playbin || !videoSink) FailOpen(EMCIDeviceError(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)));
-        GstBusPtr bus(gst_element_get_bus(playbin.get()));
-        pipeline_ = std::make_unique<Pipeline>(Pipeline{std::move(playbin), std::move(bus)});
-        // The end of a track, or the start of the next one handed over, is otherwise seen on the
-        // next tick, up to a tick late: the gap between two tracks would grow by that much. Errors
-        // wait for the tick: one raised while opening is the opener's to tell, and a broken playback
-        // is not in a hurry.
-        gst_bus_set_sync_handler(
-            pipeline_->bus.get(),
-            [](GstBus*, GstMessage* message, gpointer self) {
-                auto* device = static_cast<GstMediaDevice*>(self);
-                if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ||
-                    (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_START && device->queue_.HandedOver())) {
-                    device->TellNews();
-                }
-                return GST_BUS_PASS;
-            },
-            this, nullptr);
-        g_signal_connect(pipeline_->playbin.get(), "about-to-finish",
-                         G_CALLBACK(+[](GstElement*, gpointer self) { static_cast<GstMediaDevice*>(self)->HandOverNext(); }),
-                         this);
-        // The display window is never shown: the pictures are neither decoded nor rendered; the
-        // video stream's caps still carry the natural size. (Rendered, even into a fake sink, a
-        // picture stream keeps playbin from going on into the next file: it stalls at the end.)
-        LeaveVideoUndecoded(pipeline_->playbin.get());
-        g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags", kPlayFlagAudio, nullptr);
-        audioSinkSuspect_ = true;
-    }
-    if (audioSinkSuspect_) {
-        std::string error = ChooseAudioSink();
-        if (!error.empty()) FailOpen(EMCIDeviceError(error, DeviceErrorKind::Output));
-    }
-}
-
-std::string GstMediaDevice::ChooseAudioSink()
+// Empty on success, else why no output could be had. Sets `pulse` when PulseAudio's is chosen.
+std::string ChooseAudioSink(GstMediaDevice::Pipeline& pipe, bool& pulse)
 {
     // Chosen by hand: autoaudiosink falls back to a fake sink without a word when nothing answers,
     // and the user would hear nothing and see no error.
@@ -284,77 +295,29 @@ std::string GstMediaDevice::ChooseAudioSink()
         if (!gst_element_link(filter, sink.get()) ||
             !gst_element_add_pad(output.get(), gst_ghost_pad_new("sink", filterPad.get())))
             continue;
-        // Between the start of a new stream at the sink and its segment, the sink still answers a
-        // position in the stream before: after going on into the next file it would read as the
-        // end of the one before for a moment.
         GstPadPtr sinkPad(gst_element_get_static_pad(sink.get(), "sink"));
         gst_pad_add_probe(
             sinkPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
-            [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+            [](GstPad*, GstPadProbeInfo* info, gpointer data) {
                 const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
-                auto& segmentSeen = static_cast<GstMediaDevice*>(self)->segmentSinceStreamStart_;
+                auto& segmentSeen = static_cast<GstMediaDevice::Pipeline*>(data)->segmentSinceStreamStart;
                 if (type == GST_EVENT_STREAM_START) segmentSeen = false;
                 if (type == GST_EVENT_SEGMENT) segmentSeen = true;
                 return GST_PAD_PROBE_OK;
             },
-            this, nullptr);
-        g_object_set(pipeline_->playbin.get(), "audio-sink", output.get(), nullptr);
-        pipeline_->audioSink = std::move(sink);
-        audioSinkSuspect_ = false;
+            &pipe, nullptr);
+        g_object_set(pipe.playbin.get(), "audio-sink", output.get(), nullptr);
+        pipe.audioSink = std::move(sink);
+        pulse = std::strcmp(factory, "pulsesink") == 0;
         return {};
     }
     return "No sound output: no PulseAudio server answers and no ALSA device can be opened";
 }
 
-void GstMediaDevice::FailOpen(const EMCIDeviceError& error)
+// Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error text, empty on
+// success. Runs on the pipeline's thread, and gives up early once `cancelled` is set.
+std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled)
 {
-    if (pipeline_) gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
-    queue_.Clear();
-    DropBusMessages();
-    // The output may be the cause; the next open chooses it afresh.
-    audioSinkSuspect_ = true;
-    open_ = false;
-    mode_ = MediaMode::NotReady;
-    if (*error.what() == '\0') throw EMCIDeviceError(kUnknownError, error.Kind());
-    throw error;
-}
-
-void GstMediaDevice::Open()
-{
-    Close();
-    EnsurePipeline();
-
-    // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
-    struct stat info {};
-    if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        FailOpen(EMCIDeviceError(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ)));
-    }
-    // A path is always a local file: made into a URI here, never taken as one, so no playlist line
-    // can reach the network.
-    GError* rawError = nullptr;
-    GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
-    GErrorPtr uriError(rawError);
-    if (!uri) FailOpen(EMCIDeviceError(uriError && uriError->message ? uriError->message : kUnknownError));
-
-    g_object_set(pipeline_->playbin.get(), "uri", uri.get(), nullptr);
-    uri_ = uri.get();
-    DropBusMessages();
-    if (std::optional<EMCIDeviceError> failure = Preroll()) FailOpen(*failure);
-
-    ReadDuration();
-    ReadNaturalSize();
-    ReadTags();
-    placed_ = natural_;
-    open_ = true;
-    mode_ = MediaMode::Stopped;
-    lastPosition_ = 0;
-    atEnd_ = false;
-    broken_ = false;
-}
-
-std::optional<EMCIDeviceError> GstMediaDevice::Preroll()
-{
-    resumeNeedsFlush_ = false;
     // A decoder or demuxer that is not installed is asked for before the error that follows; the
     // error alone says only that "a plug-in" is missing.
     std::string missing;
@@ -368,14 +331,14 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll()
     // The error, with what it says failed.
     const auto failure = [&](GstMessage* message) {
         if (!message) return EMCIDeviceError(withMissing(kUnknownError));
-        return EMCIDeviceError(withMissing(ErrorText(message)), ErrorKind(message, pipeline_->playbin.get()));
+        return EMCIDeviceError(withMissing(ErrorText(message)), ErrorKind(message, playbin));
     };
-    const GstStateChangeReturn change = gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
+    const GstStateChangeReturn change = gst_element_set_state(playbin, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element that failed has posted its reason already.
         for (;;) {
-            GstMessagePtr message(gst_bus_timed_pop_filtered(pipeline_->bus.get(), 100 * GST_MSECOND,
-                                                             GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
+            GstMessagePtr message(
+                gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
             if (!message || GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
             note(message.get());
         }
@@ -383,21 +346,278 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll()
     if (change != GST_STATE_CHANGE_ASYNC) return std::nullopt;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollTimeout);
-    for (;;) {
+    while (!cancelled) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return EMCIDeviceError(kUnknownError);
+        if (left.count() <= 0) return failure(nullptr);
+        const auto slice = std::min<std::int64_t>(left.count(), 50 * GST_MSECOND);
         GstMessagePtr message(gst_bus_timed_pop_filtered(
-            pipeline_->bus.get(), static_cast<GstClockTime>(left.count()),
+            bus, static_cast<GstClockTime>(slice),
             GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
-        if (!message || GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
+        if (!message) continue;
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ELEMENT) {
             note(message.get());
             continue;
         }
-        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get())) return std::nullopt;
+        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin)) return std::nullopt;
+    }
+    return NoAnswer();
+}
+
+// Called on a streaming thread for every element plugged anywhere in the playbin.
+void CountDemuxers(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    auto* pipe = static_cast<GstMediaDevice::Pipeline*>(data);
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !std::strstr(klass, "Demux")) return;
+    if (pipe->demuxers.fetch_add(1) + 1 != kMaxDemuxers + 1) return;
+    // Refused in GStreamer's own words for a stream it cannot take apart. Posted on the pipeline's
+    // bus itself: decodebin keeps back the errors of an element it is still trying out.
+    GErrorPtr error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX,
+                                        GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX).c_str()));
+    gst_bus_post(pipe->bus.get(), gst_message_new_error(GST_OBJECT(element), error.get(),
+                                                        "demuxers nested deeper than any real file holds"));
+}
+
+// The gapless advance, on the streaming thread, when the medium has been read to its end: hands the
+// pipeline the queued file. Playbin reads the new URI once this returns.
+void HandOverNext(GstElement*, gpointer data)
+{
+    auto* pipe = static_cast<GstMediaDevice::Pipeline*>(data);
+    const std::string uri = pipe->queue->HandOver();
+    if (!uri.empty()) g_object_set(pipe->playbin.get(), "uri", uri.c_str(), nullptr);
+}
+
+}  // namespace
+
+GstMediaDevice::GstMediaDevice() : news_(std::make_shared<NewsLine>()) {}
+
+GstMediaDevice::~GstMediaDevice()
+{
+    // A streaming thread still posting meanwhile finds nobody to tell.
+    SetNewsCallback({});
+    if (pipeline_) {
+        gst_bus_set_sync_handler(pipeline_->bus.get(), nullptr, nullptr, nullptr);
+        // The last reference goes with the job, on the pipeline's thread, which then ends.
+        worker_->Post([pipe = std::move(pipeline_)] { gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL); });
     }
 }
 
+void GstMediaDevice::SetNewsCallback(std::function<void()> callback)
+{
+    std::lock_guard lock(news_->mutex);
+    news_->callback = std::move(callback);
+}
+
+void GstMediaDevice::RequireOpen() const
+{
+    if (!open_) throw EMCIDeviceError(kNoDeviceOpen);
+}
+
+void GstMediaDevice::EnsurePipeline()
+{
+    if (pipeline_) return;
+    InitGstreamer();
+    GstElementPtr playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
+    GstElementPtr videoSink = AdoptElement(gst_element_factory_make("fakesink", nullptr));
+    if (!playbin || !videoSink) FailOpen(EMCIDeviceError(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)));
+    GstBusPtr bus(gst_element_get_bus(playbin.get()));
+    auto pipeline = std::make_shared<Pipeline>();
+    pipeline->playbin = std::move(playbin);
+    pipeline->bus = std::move(bus);
+    pipeline->queue = queue_;
+    pipeline->news = news_;
+    pipeline_ = std::move(pipeline);
+    worker_ = std::make_unique<PipelineThread>();
+    stalled_ = false;
+    // The end of a track, or the start of the next one handed over, is otherwise seen on the next
+    // tick, up to a tick late: the gap between two tracks would grow by that much. Errors wait for
+    // the tick: one raised while opening is the opener's to tell, and a broken playback is not in a
+    // hurry.
+    gst_bus_set_sync_handler(
+        pipeline_->bus.get(),
+        [](GstBus*, GstMessage* message, gpointer data) {
+            auto* pipe = static_cast<Pipeline*>(data);
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ||
+                (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_START && pipe->queue->HandedOver())) {
+                pipe->news->Tell();
+            }
+            return GST_BUS_PASS;
+        },
+        pipeline_.get(), nullptr);
+    g_signal_connect(pipeline_->playbin.get(), "deep-element-added", G_CALLBACK(CountDemuxers), pipeline_.get());
+    g_signal_connect(pipeline_->playbin.get(), "about-to-finish", G_CALLBACK(HandOverNext), pipeline_.get());
+    // The display window is never shown: the pictures are neither decoded nor rendered; the
+    // video stream's caps still carry the natural size. (Rendered, even into a fake sink, a
+    // picture stream keeps playbin from going on into the next file: it stalls at the end.)
+    LeaveVideoUndecoded(pipeline_->playbin.get());
+    g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags", kPlayFlagAudio, nullptr);
+    audioSinkSuspect_ = true;
+}
+
+void GstMediaDevice::Abandon()
+{
+    if (!pipeline_) return;
+    gst_bus_set_sync_handler(pipeline_->bus.get(), nullptr, nullptr, nullptr);
+    // Whatever it still reads is not handed the next file: that goes with the pipeline in use.
+    g_signal_handlers_disconnect_by_func(pipeline_->playbin.get(), reinterpret_cast<gpointer>(HandOverNext),
+                                         pipeline_.get());
+    worker_->Post([pipe = std::move(pipeline_)] { gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL); });
+    // Its end waits for the jobs still queued; that wait belongs to nobody's thread.
+    std::thread([worker = std::move(worker_)]() mutable { worker.reset(); }).detach();
+}
+
+void GstMediaDevice::SetStateLater(int state)
+{
+    worker_->Post([pipe = pipeline_, state] { gst_element_set_state(pipe->playbin.get(), GstState(state)); });
+}
+
+void GstMediaDevice::Settle()
+{
+    if (!worker_) return;
+    // Once a wait has run out, the pipeline's thread is held by something that may last: the
+    // commands after it do not wait for it again until it has caught up, so that a handler running
+    // several of them is not held several times over.
+    if (stalled_ && !worker_->Idle()) return;
+    stalled_ = !worker_->WaitIdle(kCommandBound);
+}
+
+bool GstMediaDevice::Settled() const
+{
+    return !worker_ || worker_->Idle();
+}
+
+std::string GstMediaDevice::AboutTheFile(const std::string& message) const
+{
+    std::string text = message.empty() ? kUnknownError : message;
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text + ": \"" + fileName_ + "\"";
+}
+
+void GstMediaDevice::FailOpen(const EMCIDeviceError& error)
+{
+    if (pipeline_) {
+        // A pipeline held by what it was waiting for is let go rather than waited for.
+        if (Settled()) {
+            worker_->Post([pipe = pipeline_] {
+                gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL);
+                DropBusMessages(pipe->bus.get());
+            });
+            Settle();
+        }
+        if (!Settled()) Abandon();
+    }
+    queue_->Clear();
+    // The output may be the cause; the next open chooses it afresh.
+    audioSinkSuspect_ = true;
+    open_ = false;
+    mode_ = MediaMode::NotReady;
+    if (*error.what() == '\0') throw EMCIDeviceError(kUnknownError, error.Kind());
+    throw error;
+}
+
+void GstMediaDevice::Open()
+{
+    Close();
+    // A pipeline still busy with what came before (a server that stopped answering) is not waited
+    // for: the new file gets a pipeline of its own, and the server is asked at once.
+    const bool held = !Settled();
+    if (held) Abandon();
+    EnsurePipeline();
+
+    // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
+    struct stat info {};
+    if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        FailOpen(EMCIDeviceError(AboutTheFile(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ))));
+    }
+    // A path is always a local file: made into a URI here, never taken as one, so no playlist line
+    // can reach the network.
+    GError* rawError = nullptr;
+    GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
+    GErrorPtr uriError(rawError);
+    if (!uri) FailOpen(EMCIDeviceError(AboutTheFile(uriError && uriError->message ? uriError->message : kUnknownError)));
+    uri_ = uri.get();
+
+    if (std::optional<EMCIDeviceError> failure = Preroll(held)) {
+        // One about the file names it; the sound output's is the same whatever the file.
+        if (failure->Kind() == DeviceErrorKind::Output) FailOpen(*failure);
+        FailOpen(EMCIDeviceError(AboutTheFile(failure->what()), failure->Kind()));
+    }
+
+    ReadDuration();
+    ReadNaturalSize();
+    ReadTags();
+    placed_ = natural_;
+    open_ = true;
+    mode_ = MediaMode::Stopped;
+    lastPosition_ = 0;
+    atEnd_ = false;
+    broken_ = false;
+}
+
+std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
+{
+    resumeNeedsFlush_ = false;
+    auto job = std::make_shared<PrerollJob>();
+    const bool choose = audioSinkSuspect_;
+    job->pulse = choose || pulseSink_;
+    worker_->Post([pipe = pipeline_, job, choose, uri = uri_] {
+        if (job->cancelled) return job->Finish(NoAnswer());
+        if (choose) {
+            bool pulse = false;
+            std::string error = ChooseAudioSink(*pipe, pulse);
+            {
+                std::lock_guard lock(job->mutex);
+                job->pulse = pulse;
+                job->chosen = error.empty();
+            }
+            if (!error.empty()) return job->Finish(EMCIDeviceError(error, DeviceErrorKind::Output));
+        }
+        // Set afresh each time: a pipeline made anew after one was let go has none yet.
+        g_object_set(pipe->playbin.get(), "uri", uri.c_str(), nullptr);
+        DropBusMessages(pipe->bus.get());
+        pipe->demuxers = 0;
+        job->Finish(PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled));
+    });
+    std::optional<EMCIDeviceError> failure =
+        WaitForPreroll(*job, askServerAtOnce ? std::chrono::milliseconds(0) : kQuietBound);
+    std::lock_guard lock(job->mutex);
+    if (job->chosen) {
+        audioSinkSuspect_ = false;
+        pulseSink_ = job->pulse;
+    }
+    return failure;
+}
+
+std::optional<EMCIDeviceError> GstMediaDevice::WaitForPreroll(PrerollJob& job, std::chrono::milliseconds quiet)
+{
+    const auto start = std::chrono::steady_clock::now();
+    bool asked = false;
+    std::unique_lock lock(job.mutex);
+    for (;;) {
+        if (job.done) return job.failure;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!asked && waited >= quiet && job.pulse) {
+            // A slow file, or a server that does not answer: only the server can say which.
+            asked = true;
+            lock.unlock();
+            const ServerAnswer answer = ProbeSoundServer(kProbeBound);
+            lock.lock();
+            if (job.done) return job.failure;
+            if (answer == ServerAnswer::Silent) {
+                job.cancelled = true;
+                return NoAnswer();
+            }
+        }
+        // The job has its own bound; this one only guards against a job that never started.
+        if (waited >= std::chrono::nanoseconds(kPrerollTimeout) + std::chrono::seconds(1)) {
+            job.cancelled = true;
+            return EMCIDeviceError(kUnknownError);
+        }
+        job.changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
 void GstMediaDevice::ReadDuration()
 {
     // Read once: the length must not move while the track plays, even when the demuxer later
@@ -410,6 +630,10 @@ void GstMediaDevice::ReadDuration()
         // wrongly for variable rates. Counting the frames is exact.
         lengthNs_ = static_cast<std::int64_t>(
             gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND, static_cast<guint64>(frames->sampleRate)));
+    } else if (auto ms = AsfPacketsMilliseconds(fileName_)) {
+        // An ASF header whose play duration is none or less than its preroll gives no length, and
+        // a track without one cannot be sought: its packets say how long it really is.
+        lengthNs_ = *ms * static_cast<std::int64_t>(GST_MSECOND);
     } else {
         lengthNs_ = 0;
     }
@@ -459,9 +683,12 @@ void GstMediaDevice::ReadTags()
 void GstMediaDevice::Close()
 {
     if (!open_) return;
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
-    DropBusMessages();
-    queue_.Clear();
+    worker_->Post([pipe = pipeline_] {
+        gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL);
+        DropBusMessages(pipe->bus.get());
+    });
+    Settle();
+    queue_->Clear();
     wentOn_.clear();
     open_ = false;
     mode_ = MediaMode::NotReady;
@@ -477,35 +704,29 @@ void GstMediaDevice::Close()
     lastError_.clear();
 }
 
-void GstMediaDevice::DropBusMessages()
-{
-    if (!pipeline_) return;
-    while (GstMessagePtr message{gst_bus_pop(pipeline_->bus.get())}) {
-    }
-}
-
 void GstMediaDevice::DrainBus()
 {
-    if (!open_) return;
+    // While the pipeline's thread is at work the bus is its own: a preroll there waits on it.
+    if (!open_ || !Settled()) return;
     // Everything but these three is dropped on the way: state changes, tags, a stale ASYNC_DONE.
     while (GstMessagePtr message{gst_bus_pop_filtered(
                pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START))}) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             // An error while the next file is handed over and not yet begun is that file's: it is
             // not gone into, and its Open will tell.
-            if (queue_.HandedOver() && DropQueued()) continue;
+            if (queue_->HandedOver() && DropQueued()) continue;
             if (!broken_) BreakPlayback(PlaybackErrorText(message.get(), pipeline_->playbin.get()));
         } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_STREAM_START) {
-            if (queue_.HandedOver() && GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get()))
+            if (queue_->HandedOver() && GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get()))
                 GoOnIntoHandedOver();
         } else if (mode_ == MediaMode::Playing && !broken_) {
             // Stopped at the end: the position reads exactly the length, as the tick compares them.
             // What is still queued came too late to be gone into.
-            queue_.Clear();
+            queue_->Clear();
             mode_ = MediaMode::Stopped;
             atEnd_ = true;
             lastPosition_ = length_;
-            gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
+            SetStateLater(GST_STATE_PAUSED);
         }
     }
 }
@@ -514,11 +735,12 @@ void GstMediaDevice::BreakPlayback(const std::string& message)
 {
     QueryPosition();
     // Torn down at once, so a dead server gives one error and not one per read.
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
-    DropBusMessages();
-    // A file handed over and not begun is not gone into: Recover builds the pipeline on the open one.
-    if (queue_.HandedOver()) g_object_set(pipeline_->playbin.get(), "uri", uri_.c_str(), nullptr);
-    queue_.Clear();
+    worker_->Post([pipe = pipeline_] {
+        gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL);
+        DropBusMessages(pipe->bus.get());
+    });
+    // A file handed over and not begun is not gone into: Recover prerolls the open one again.
+    queue_->Clear();
     broken_ = true;
     audioSinkSuspect_ = true;
     mode_ = MediaMode::Stopped;
@@ -528,14 +750,15 @@ void GstMediaDevice::BreakPlayback(const std::string& message)
 bool GstMediaDevice::Recover()
 {
     if (!broken_) return true;
-    std::string error = audioSinkSuspect_ ? ChooseAudioSink() : std::string();
-    if (error.empty()) {
-        DropBusMessages();
-        if (std::optional<EMCIDeviceError> failure = Preroll()) error = failure->what();
-    }
+    std::string error;
+    if (std::optional<EMCIDeviceError> failure = Preroll()) error = failure->what();
     if (!error.empty()) {
-        gst_element_set_state(pipeline_->playbin.get(), GST_STATE_NULL);
-        DropBusMessages();
+        if (Settled()) {
+            SetStateLater(GST_STATE_NULL);
+        } else {
+            Abandon();
+            EnsurePipeline();
+        }
         if (lastError_.empty()) lastError_ = error;
         mode_ = MediaMode::Stopped;
         return false;
@@ -547,8 +770,10 @@ bool GstMediaDevice::Recover()
 
 void GstMediaDevice::PauseAndWait()
 {
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PAUSED);
-    gst_element_get_state(pipeline_->playbin.get(), nullptr, nullptr, kSettleTimeout);
+    worker_->Post([pipe = pipeline_] {
+        gst_element_set_state(pipe->playbin.get(), GST_STATE_PAUSED);
+        gst_element_get_state(pipe->playbin.get(), nullptr, nullptr, kSettleTimeout);
+    });
     resumeNeedsFlush_ = true;
 }
 
@@ -557,28 +782,32 @@ void GstMediaDevice::StartPlaying()
     // pulsesink paused soon after it started can stay silent for good once set playing again (its
     // stream underflows and is never fed). A flushing seek to where it stands resets its buffer.
     if (resumeNeedsFlush_) SeekAndWait(std::int64_t{QueryPosition()} * GST_MSECOND);
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_PLAYING);
+    SetStateLater(GST_STATE_PLAYING);
     mode_ = MediaMode::Playing;
 }
 
 void GstMediaDevice::SeekAndWait(std::int64_t ns)
 {
-    GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                        GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    if (!gst_element_send_event(pipeline_->playbin.get(), seek)) return;
     resumeNeedsFlush_ = false;
-    // The flush has made the pipeline lose its preroll before send_event returns, so this waits for
-    // the new one. Not an ASYNC_DONE from the bus: the bin gives it a seqnum of its own, and one left
-    // over from an earlier pause would end the wait before the seek has landed. An error during the
-    // seek stays on the bus for the next drain.
-    gst_element_get_state(pipeline_->playbin.get(), nullptr, nullptr, kSettleTimeout);
+    worker_->Post([pipe = pipeline_, ns] {
+        GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                            GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        if (!gst_element_send_event(pipe->playbin.get(), seek)) return;
+        // The flush has made the pipeline lose its preroll before send_event returns, so this waits
+        // for the new one. Not an ASYNC_DONE from the bus: the bin gives it a seqnum of its own, and
+        // one left over from an earlier pause would end the wait before the seek has landed. An
+        // error during the seek stays on the bus for the next drain.
+        gst_element_get_state(pipe->playbin.get(), nullptr, nullptr, kSettleTimeout);
+    });
 }
 
 std::int32_t GstMediaDevice::QueryPosition()
 {
     if (atEnd_) return length_;
     if (broken_) return lastPosition_;
-    if (!segmentSinceStreamStart_) return lastPosition_;
+    // Mid-way through a state change or a seek the pipeline's answer is not yet what was asked.
+    if (!Settled()) return lastPosition_;
+    if (!pipeline_->segmentSinceStreamStart) return lastPosition_;
     // The audio sink alone knows: asked, playbin asks every sink through its bins.
     gint64 ns = -1;
     if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
@@ -601,13 +830,18 @@ void GstMediaDevice::Play()
         lastPosition_ = 0;
     }
     StartPlaying();
+    Settle();
 }
 
 void GstMediaDevice::Stop()
 {
     RequireOpen();
     DrainBus();
-    if (mode_ == MediaMode::Playing && !broken_) PauseAndWait();
+    if (mode_ == MediaMode::Playing && !broken_) {
+        QueryPosition();
+        PauseAndWait();
+        Settle();
+    }
     mode_ = MediaMode::Stopped;
     DropQueued();
 }
@@ -617,12 +851,15 @@ void GstMediaDevice::Pause()
     RequireOpen();
     DrainBus();
     if (mode_ == MediaMode::Playing) {
+        QueryPosition();
         PauseAndWait();
         mode_ = MediaMode::Paused;
         DropQueued();
+        Settle();
     } else if (mode_ == MediaMode::Paused) {
         if (!Recover()) return;
         StartPlaying();
+        Settle();
     }
 }
 
@@ -638,6 +875,12 @@ void GstMediaDevice::SetPosition(std::int32_t ms)
     RequireOpen();
     DrainBus();
     const std::int32_t target = std::clamp(ms, 0, length_);
+    // A medium that played to its end already stands there: the tick's move to the end then costs
+    // nothing, whatever a damaged index would make of a seek.
+    if (atEnd_ && target == length_ && mode_ != MediaMode::Playing) {
+        mode_ = MediaMode::Stopped;
+        return;
+    }
     mode_ = MediaMode::Stopped;
     if (!DropQueued()) return;
     lastPosition_ = target;
@@ -648,6 +891,7 @@ void GstMediaDevice::SetPosition(std::int32_t ms)
     const std::int64_t ns = target == length_ ? lengthNs_ : std::int64_t{target} * GST_MSECOND;
     SeekAndWait(ns);
     atEnd_ = target == length_;
+    Settle();
 }
 
 std::int32_t GstMediaDevice::Length()
@@ -682,9 +926,14 @@ std::string GstMediaDevice::TakeLastError()
     return std::exchange(lastError_, {});
 }
 
+std::string GstMediaDevice::QueuedNext()
+{
+    return queue_->Queued();
+}
+
 void GstMediaDevice::QueueNext(const std::string& path)
 {
-    if (path == queue_.Queued() || (!path.empty() && path == refusedNext_)) return;
+    if (path == queue_->Queued() || (!path.empty() && path == refusedNext_)) return;
     refusedNext_.clear();
     GaplessQueue::Entry next;
     if (!path.empty() && open_) {
@@ -701,16 +950,9 @@ void GstMediaDevice::QueueNext(const std::string& path)
     ReplaceQueued(std::move(next));
 }
 
-void GstMediaDevice::HandOverNext()
-{
-    // Playbin asks on its own thread, and reads the new URI once this returns.
-    const std::string uri = queue_.HandOver();
-    if (!uri.empty()) g_object_set(pipeline_->playbin.get(), "uri", uri.c_str(), nullptr);
-}
-
 void GstMediaDevice::GoOnIntoHandedOver()
 {
-    fileName_ = queue_.TakeHandedOver();
+    fileName_ = queue_->TakeHandedOver();
     GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), nullptr));
     uri_ = uri ? uri.get() : "";
     ReadDuration();
@@ -730,29 +972,28 @@ std::string GstMediaDevice::TakeWentOn()
 
 bool GstMediaDevice::ReplaceQueued(GaplessQueue::Entry next)
 {
-    const bool handedOver = queue_.HandedOver();
-    queue_.Clear();
+    const bool handedOver = queue_->HandedOver();
+    queue_->Clear();
     if (!handedOver || broken_) {
-        if (!next.path.empty()) queue_.Queue(std::move(next));
+        if (!next.path.empty()) queue_->Queue(std::move(next));
         return true;
     }
     // The pipeline has begun reading the next file behind the open one: only building it again on
-    // the open file keeps it from going on.
+    // the open file keeps it from going on. The preroll there is bounded as an open's is.
     const std::int32_t at = QueryPosition();
     const bool wasPlaying = mode_ == MediaMode::Playing;
-    gst_element_set_state(pipeline_->playbin.get(), GST_STATE_READY);
-    g_object_set(pipeline_->playbin.get(), "uri", uri_.c_str(), nullptr);
-    DropBusMessages();
+    SetStateLater(GST_STATE_READY);
     if (std::optional<EMCIDeviceError> failure = Preroll()) {
         BreakPlayback(failure->what());
         return false;
     }
     if (at > 0) SeekAndWait(std::int64_t{at} * GST_MSECOND);
     if (wasPlaying) StartPlaying();
+    Settle();
     // Queued only now: what is left of the open file is likely read to its end already, and the
     // next file would be asked for while the pipeline is built; should it fail to open, its error
     // would be taken for the open file's. The end then comes as usual.
-    if (!next.path.empty()) queue_.Queue(std::move(next));
+    if (!next.path.empty()) queue_->Queue(std::move(next));
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,12 +9,15 @@
 
 #include "platform/GaplessQueue.h"
 #include "platform/MediaDevice.h"
+#include "platform/PipelineThread.h"
 
 namespace rorizu {
 
-// The media device over one GStreamer playbin, reused from file to file. Everything runs on the
-// caller's thread: the device learns of the end of a stream or a playback error by draining its
-// bus without blocking whenever Mode() or Position() is read.
+// The media device over one GStreamer playbin, reused from file to file. The device learns of the
+// end of a stream or a playback error by draining its bus without blocking whenever Mode() or
+// Position() is read. What can wait on the sound server (state changes, seeks, prerolls) runs on
+// the pipeline's own thread, and the caller waits for it only a short while: a server that does not
+// answer makes a command complete later, or an open fail, instead of holding the caller.
 class GstMediaDevice : public MediaDevice {
 public:
     GstMediaDevice();
@@ -45,41 +48,55 @@ public:
     std::string TakeLastError() override;
     TrackTags Tags() const override { return tags_; }
     void QueueNext(const std::string& path) override;
-    std::string QueuedNext() override { return queue_.Queued(); }
+    std::string QueuedNext() override;
     std::string TakeWentOn() override;
     void SetNewsCallback(std::function<void()> callback) override;
 
+    // The playbin and its bus, kept out of this header so that its users need no GStreamer headers.
+    // Named here for the callbacks of its streaming threads.
+    struct Pipeline;
+    struct NewsLine;
+
 private:
-    // Runs on the thread that posts each bus message; passes every message on to the bus.
-    void TellNews();
+    struct PrerollJob;
+
     void RequireOpen() const;
     void EnsurePipeline();
-    // Empty on success, else why no output could be had.
-    std::string ChooseAudioSink();
     [[noreturn]] void FailOpen(const EMCIDeviceError& error);
-    // Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error, with what
-    // it says failed, or nothing on success.
-    std::optional<EMCIDeviceError> Preroll();
+    // An error about the file itself, with the file's name.
+    std::string AboutTheFile(const std::string& message) const;
+    // Sets the pipeline to PAUSED on the file (choosing the audio output first when it is in doubt)
+    // and waits, bounded, until it has prerolled; the error, with what it says failed, or nothing on
+    // success. A preroll that has not ended after `quiet` (at once when the last pipeline was held)
+    // has the sound server asked whether it answers.
+    std::optional<EMCIDeviceError> Preroll(bool askServerAtOnce = false);
+    std::optional<EMCIDeviceError> WaitForPreroll(PrerollJob& job, std::chrono::milliseconds quiet);
     void ReadDuration();
     void ReadNaturalSize();
     void ReadTags();
 
     // Handles what the pipeline has posted since the last look: end of stream and errors.
     void DrainBus();
-    void DropBusMessages();
     void BreakPlayback(const std::string& message);
     // After an error the pipeline is torn down; brings it back to a prerolled pause.
     bool Recover();
-    // A flushing, accurate seek in PAUSED that returns when the pipeline has prerolled there.
+    // Queued on the pipeline's thread. A flushing, accurate seek in PAUSED, done when the pipeline
+    // has prerolled there.
     void SeekAndWait(std::int64_t ns);
     void PauseAndWait();
     // PLAYING from a pause, flushed first where the pause left the audio sink at risk.
     void StartPlaying();
+    void SetStateLater(int state);
+    // Waits a short while for what the commands queued; past that it completes later.
+    void Settle();
+    // True when nothing queued on the pipeline's thread is left to do.
+    bool Settled() const;
+    // Lets the pipeline and its thread go, to finish what they hold on their own; the next open
+    // makes new ones.
+    void Abandon();
     std::int32_t QueryPosition();
 
-    // The gapless advance. On the streaming thread, when the medium has been read to its end: hands
-    // the pipeline the queued file.
-    void HandOverNext();
+    // The gapless advance (the hand-over itself is the pipeline's, on its streaming thread).
     // The sinks have begun the file handed over: the device now reads as open on it.
     void GoOnIntoHandedOver();
     // Drops what is queued, for `next` when it is not empty. What was already handed over is taken
@@ -92,14 +109,16 @@ private:
     std::string fileName_;
     std::string uri_;  // of the open file
     DisplayTarget* display_ = nullptr;
-    std::mutex newsMutex_;
-    std::function<void()> news_;
+    // Both shared with every pipeline the device makes, whose streaming threads reach them.
+    std::shared_ptr<NewsLine> news_;
+    std::shared_ptr<GaplessQueue> queue_ = std::make_shared<GaplessQueue>();
 
-    // The playbin and its bus, kept out of this header so that its users need no GStreamer headers.
-    struct Pipeline;
-    std::unique_ptr<Pipeline> pipeline_;
+    // Shared with the jobs queued on its thread.
+    std::shared_ptr<Pipeline> pipeline_;
+    std::unique_ptr<PipelineThread> worker_;
+    bool stalled_ = false;
     bool audioSinkSuspect_ = false;
-    std::atomic<bool> segmentSinceStreamStart_{true};
+    bool pulseSink_ = false;
 
     bool open_ = false;
     MediaMode mode_ = MediaMode::NotReady;
@@ -110,7 +129,6 @@ private:
     bool resumeNeedsFlush_ = false;
     bool broken_ = false;
     std::string lastError_;
-    GaplessQueue queue_;
     std::string refusedNext_;  // a path that cannot be queued, not tried again on every tick
     std::string wentOn_;
 

@@ -1,0 +1,211 @@
+#include "platform/AsfDuration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace rorizu {
+
+namespace {
+
+using Guid = std::array<std::uint8_t, 16>;
+
+// As they lie in the file (the first three fields little-endian).
+constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kDataObject{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kFilePropertiesObject{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+
+// What is read at most: the header's start (its file properties come first in every file seen),
+// and this many packets from the end.
+constexpr std::size_t kHeaderBytes = 256 * 1024;
+constexpr std::uint64_t kLastPackets = 16;
+constexpr std::uint32_t kMaxPacketBytes = 64 * 1024;
+
+class File {
+public:
+    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~File()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    std::uint64_t RegularSize() const
+    {
+        struct stat info {};
+        return fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    }
+
+    // Up to `bytes` bytes from `at`; fewer where the file ends (or a read fails).
+    std::vector<std::uint8_t> Read(std::uint64_t at, std::size_t bytes) const
+    {
+        std::vector<std::uint8_t> out(bytes);
+        std::size_t got = 0;
+        while (got < bytes) {
+            const ssize_t n = ::pread(fd_, out.data() + got, bytes - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+        return out;
+    }
+
+private:
+    int fd_;
+};
+
+// Little-endian reads that fail, rather than run past the end, on a short buffer.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes, std::size_t at = 0) : bytes_(bytes), at_(at) {}
+
+    bool Ok() const { return ok_; }
+    std::size_t At() const { return at_; }
+
+    std::uint64_t Number(std::size_t width)
+    {
+        if (!ok_ || at_ + width > bytes_.size()) {
+            ok_ = false;
+            return 0;
+        }
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{bytes_[at_ + i]} << (8 * i);
+        at_ += width;
+        return value;
+    }
+    // A field whose width is given by two bits of a flags byte: none, 1, 2 or 4 bytes.
+    std::uint64_t Field(unsigned typeBits) { return Number(std::array<std::size_t, 4>{0, 1, 2, 4}[typeBits & 3]); }
+    void Skip(std::uint64_t bytes)
+    {
+        if (!ok_ || bytes > bytes_.size() - at_) {
+            ok_ = false;
+            return;
+        }
+        at_ += static_cast<std::size_t>(bytes);
+    }
+    bool Is(const Guid& guid)
+    {
+        if (!ok_ || at_ + guid.size() > bytes_.size()) return false;
+        return std::memcmp(bytes_.data() + at_, guid.data(), guid.size()) == 0;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_;
+    bool ok_ = true;
+};
+
+// The latest presentation time (ms, preroll included) of the payloads in one data packet, 0 when
+// it carries none that says.
+std::uint64_t LatestPresentation(std::span<const std::uint8_t> packet)
+{
+    Reader r(packet);
+    const auto first = r.Number(1);
+    // Error correction data comes first when the top bit says so; the flags byte follows it.
+    std::uint64_t lengthFlags = first;
+    if (first & 0x80) {
+        r.Skip(first & 0x0F);
+        lengthFlags = r.Number(1);
+    }
+    const auto propertyFlags = r.Number(1);
+    r.Field(static_cast<unsigned>(lengthFlags >> 5));  // packet length
+    r.Field(static_cast<unsigned>(lengthFlags >> 1));  // sequence
+    r.Field(static_cast<unsigned>(lengthFlags >> 3));  // padding length
+    r.Skip(6);                                         // send time, duration
+    const bool multiple = (lengthFlags & 1) != 0;
+    std::uint64_t payloads = 1;
+    unsigned payloadLengthType = 0;
+    if (multiple) {
+        const auto payloadFlags = r.Number(1);
+        payloads = payloadFlags & 0x3F;
+        payloadLengthType = static_cast<unsigned>(payloadFlags >> 6);
+    }
+    std::uint64_t latest = 0;
+    for (std::uint64_t i = 0; i < payloads && r.Ok(); ++i) {
+        r.Skip(1);  // stream number
+        r.Field(static_cast<unsigned>(propertyFlags >> 4));  // media object number
+        const auto offset = r.Field(static_cast<unsigned>(propertyFlags >> 2));
+        const auto replicated = r.Field(static_cast<unsigned>(propertyFlags));
+        const std::size_t replicatedAt = r.At();
+        r.Skip(replicated);
+        if (!r.Ok()) break;
+        if (replicated >= 8) {
+            // Media object size, then its presentation time.
+            latest = std::max(latest, Reader(packet, replicatedAt + 4).Number(4));
+        } else if (replicated == 1) {
+            // A compressed payload keeps its presentation time where the offset would be.
+            latest = std::max(latest, offset);
+        }
+        if (!multiple) break;
+        r.Skip(r.Field(payloadLengthType));
+    }
+    return latest;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> AsfPacketsMilliseconds(const std::string& path)
+{
+    const File file(path);
+    const std::uint64_t fileSize = file.RegularSize();
+    const auto head = file.Read(0, static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeaderBytes)));
+    Reader header(head);
+    if (!header.Is(kHeaderObject)) return std::nullopt;
+    header.Skip(16);
+    const std::uint64_t headerSize = header.Number(8);
+    const std::uint64_t objects = header.Number(4);
+    header.Skip(2);
+
+    std::uint64_t preroll = 0;
+    std::uint32_t packetSize = 0;
+    for (std::uint64_t i = 0; i < objects && header.Ok() && packetSize == 0; ++i) {
+        const std::size_t objectAt = header.At();
+        const bool properties = header.Is(kFilePropertiesObject);
+        header.Skip(16);
+        const std::uint64_t objectSize = header.Number(8);
+        if (objectSize < 24) break;
+        if (properties) {
+            Reader p(head, objectAt + 80);
+            preroll = p.Number(8);
+            p.Skip(4);  // flags
+            const auto minimum = p.Number(4);
+            const auto maximum = p.Number(4);
+            // Packets of one size are where they are counted to be; others would need walking.
+            if (!p.Ok() || minimum != maximum || minimum < 32 || minimum > kMaxPacketBytes) return std::nullopt;
+            packetSize = static_cast<std::uint32_t>(minimum);
+        }
+        header.Skip(objectSize - 24);
+    }
+    if (packetSize == 0 || headerSize >= fileSize) return std::nullopt;
+
+    const auto dataHead = file.Read(headerSize, 50);
+    Reader data(dataHead);
+    if (!data.Is(kDataObject)) return std::nullopt;
+    data.Skip(16);
+    const std::uint64_t dataSize = data.Number(8);
+    if (!data.Ok()) return std::nullopt;
+    const std::uint64_t packetsAt = headerSize + 50;
+    // What the data object says it holds, or what the file holds, whichever is less.
+    const std::uint64_t dataEnd = std::min(fileSize, dataSize >= 50 ? headerSize + dataSize : fileSize);
+    if (dataEnd <= packetsAt) return std::nullopt;
+    const std::uint64_t packets = (dataEnd - packetsAt) / packetSize;
+
+    std::uint64_t latest = 0;
+    for (std::uint64_t i = packets; i > 0 && i + kLastPackets > packets; --i) {
+        const auto packet = file.Read(packetsAt + (i - 1) * packetSize, packetSize);
+        latest = std::max(latest, LatestPresentation(packet));
+    }
+    if (latest <= preroll) return std::nullopt;
+    return static_cast<std::int64_t>(latest - preroll);
+}
+
+}  // namespace rorizu
