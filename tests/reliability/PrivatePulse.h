@@ -72,6 +72,8 @@ public:
     void Stop()
     {
         if (!started_) return;
+        // A stopped server would not hear the request to end.
+        Resume();
         RunQuietly(Quoted(ScriptsDir() / "pulse-down.sh") + " " + Quoted(dir_));
         started_ = false;
     }
@@ -79,11 +81,25 @@ public:
     // SIGKILL, as a crash: no goodbye to the clients. Returns once the server no longer runs.
     bool Kill()
     {
-        std::ifstream pidFile(dir_ / "runtime/pulse/pid");
-        pid_t pid = 0;
-        if (!(pidFile >> pid) || pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
+        const pid_t pid = Pid();
+        if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
         killed_ = pid;
         return WaitUntil([pid] { return !Running(pid); });
+    }
+
+    // SIGSTOP, as a busy or swapped-out server looks: its socket still takes connections and
+    // requests, and nothing answers them until Resume().
+    bool Suspend()
+    {
+        const pid_t pid = Pid();
+        suspended_ = pid > 0 && ::kill(pid, SIGSTOP) == 0;
+        return suspended_;
+    }
+
+    void Resume()
+    {
+        if (suspended_) ::kill(Pid(), SIGCONT);
+        suspended_ = false;
     }
 
     // The default sink's volume through pactl ("50%").
@@ -104,6 +120,13 @@ private:
         return true;
     }
 
+    pid_t Pid() const
+    {
+        std::ifstream pidFile(dir_ / "runtime/pulse/pid");
+        pid_t pid = 0;
+        return pidFile >> pid ? pid : 0;
+    }
+
     static std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
     // Gone, or a zombie that nobody has reaped yet: either way its sockets are closed.
@@ -118,6 +141,23 @@ private:
     std::filesystem::path dir_;
     bool started_ = false;
     pid_t killed_ = 0;
+    bool suspended_ = false;
+};
+
+// The server suspended for as long as the object lives: whatever a test's checks do, the server
+// answers again in the test's own clean-up.
+class SuspendedServer {
+public:
+    explicit SuspendedServer(PrivatePulse& pulse) : pulse_(pulse), suspended_(pulse.Suspend()) {}
+    ~SuspendedServer() { pulse_.Resume(); }
+    SuspendedServer(const SuspendedServer&) = delete;
+    SuspendedServer& operator=(const SuspendedServer&) = delete;
+
+    bool suspended() const { return suspended_; }
+
+private:
+    PrivatePulse& pulse_;
+    bool suspended_;
 };
 
 }  // namespace rorizu::test

@@ -1,0 +1,102 @@
+#pragma once
+#include <QApplication>
+#include <QMetaObject>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace rorizu::test {
+
+// Whether the user-interface thread keeps answering. A thread of its own posts a queued call to the
+// application every few milliseconds and notes how long each waits before the event loop runs it:
+// a handler that blocks the thread shows as a call that waits as long. A call still waiting when the
+// watch ends counts with its age so far, so a thread that never comes back is seen too; one stuck
+// for far longer than any test takes ends the process with a message, not with ctest's time-out.
+class Watchdog {
+public:
+    static constexpr std::chrono::milliseconds kAnswerBound{500};
+
+    Watchdog() : thread_([this] { Run(); }) {}
+    ~Watchdog() { Stop(); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // The longest a queued call waited, including one still waiting now.
+    std::chrono::milliseconds Longest()
+    {
+        std::lock_guard lock(mutex_);
+        return std::max(longest_, OutstandingAge());
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) return;
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        // The last call may still be queued; it must find nothing of ours once it runs.
+        QApplication::processEvents();
+        std::lock_guard lock(mutex_);
+        longest_ = std::max(longest_, OutstandingAge());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kPostEvery{20};
+    static constexpr std::chrono::seconds kHang{90};
+
+    std::chrono::milliseconds OutstandingAge() const
+    {
+        if (!outstanding_) return std::chrono::milliseconds(0);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - postedAt_);
+    }
+
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (!outstanding_) {
+                // One call at a time: the next is posted once the last has run, so the age of the
+                // one outstanding is the time the thread has not answered.
+                outstanding_ = true;
+                postedAt_ = Clock::now();
+                const auto token = alive_;
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [this, token] {
+                        if (!token->load()) return;
+                        std::lock_guard answered(mutex_);
+                        longest_ = std::max(longest_, OutstandingAge());
+                        outstanding_ = false;
+                    },
+                    Qt::QueuedConnection);
+            } else if (OutstandingAge() > kHang) {
+                std::fprintf(stderr, "Watchdog: the user-interface thread has not answered for %lld s\n",
+                             static_cast<long long>(kHang.count()));
+                std::abort();
+            }
+            wake_.wait_for(lock, kPostEvery);
+        }
+        alive_->store(false);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool outstanding_ = false;
+    Clock::time_point postedAt_;
+    std::chrono::milliseconds longest_{0};
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    std::thread thread_;
+};
+
+}  // namespace rorizu::test
