@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -246,12 +249,20 @@ std::vector<std::string> ParsePlaylistText(std::string_view bytes)
 {
     bytes = bytes.substr(0, bytes.find('\0'));
     std::vector<std::string> entries;
+    // The next CR and the next LF, each looked for once and kept until the scan has passed it; a
+    // line ends at whichever comes first. (Testing every byte against both, as find_first_of does,
+    // took half a second for a line of 50 MB.)
+    size_t nextCr = bytes.find('\r');
+    size_t nextLf = bytes.find('\n');
     size_t pos = 0;
     while (pos < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            end = bytes.size();
+        if (nextCr != std::string_view::npos && nextCr < pos) {
+            nextCr = bytes.find('\r', pos);
         }
+        if (nextLf != std::string_view::npos && nextLf < pos) {
+            nextLf = bytes.find('\n', pos);
+        }
+        const size_t end = std::min({nextCr, nextLf, bytes.size()});
         entries.emplace_back(bytes.substr(pos, end - pos));
         pos = end;
         if (pos < bytes.size() && bytes[pos] == '\r') {
@@ -466,9 +477,17 @@ std::string ExtractFileName(std::string_view path)
     if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
         start = 2;
     }
-    const size_t separator = path.find_last_of("/\\");
-    if (separator != std::string_view::npos && separator >= start) {
-        start = separator + 1;
+    if (path.empty()) {
+        return {};
+    }
+    // Each separator looked for from the end on its own, which is many times faster than testing
+    // every byte against both on a path of megabytes.
+    const auto last = [path](char separator) -> const char* {
+        return static_cast<const char*>(::memrchr(path.data(), separator, path.size()));
+    };
+    const char* separator = std::max(last('/'), last('\\'), std::less<const char*>());
+    if (separator && static_cast<size_t>(separator - path.data()) >= start) {
+        start = static_cast<size_t>(separator - path.data()) + 1;
     }
     return std::string(path.substr(start));
 }
