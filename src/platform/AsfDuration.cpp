@@ -27,6 +27,8 @@ constexpr Guid kFilePropertiesObject{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0
 constexpr std::size_t kHeaderBytes = 256 * 1024;
 constexpr std::uint64_t kLastPackets = 16;
 constexpr std::uint32_t kMaxPacketBytes = 64 * 1024;
+// The file properties' flag of a live broadcast, whose header has no play duration.
+constexpr std::uint32_t kBroadcastFlag = 0x01;
 
 class File {
 public:
@@ -151,61 +153,105 @@ std::uint64_t LatestPresentation(std::span<const std::uint8_t> packet)
     return latest;
 }
 
-}  // namespace
+// Where an ASF file's header puts things, as far as the length needs it.
+struct Layout {
+    std::uint64_t playDurationAt = 0;  // in the file: the file properties' play duration
+    std::uint64_t playDuration = 0;    // 100 ns units, preroll included
+    std::uint64_t preroll = 0;         // ms
+    std::uint32_t flags = 0;
+    std::uint32_t packetSize = 0;
+    std::uint64_t headerSize = 0;
+};
 
-std::optional<std::int64_t> AsfPacketsMilliseconds(const std::string& path)
+// Empty when the file is not ASF with packets of one size.
+std::optional<Layout> ReadLayout(const File& file, std::uint64_t fileSize)
 {
-    const File file(path);
-    const std::uint64_t fileSize = file.RegularSize();
+    // Every file the player opens is asked: the first object's GUID alone, first.
+    if (!Reader(file.Read(0, kHeaderObject.size())).Is(kHeaderObject)) return std::nullopt;
     const auto head = file.Read(0, static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeaderBytes)));
     Reader header(head);
-    if (!header.Is(kHeaderObject)) return std::nullopt;
     header.Skip(16);
-    const std::uint64_t headerSize = header.Number(8);
+    Layout layout;
+    layout.headerSize = header.Number(8);
     const std::uint64_t objects = header.Number(4);
     header.Skip(2);
 
-    std::uint64_t preroll = 0;
-    std::uint32_t packetSize = 0;
-    for (std::uint64_t i = 0; i < objects && header.Ok() && packetSize == 0; ++i) {
+    for (std::uint64_t i = 0; i < objects && header.Ok() && layout.packetSize == 0; ++i) {
         const std::size_t objectAt = header.At();
         const bool properties = header.Is(kFilePropertiesObject);
         header.Skip(16);
         const std::uint64_t objectSize = header.Number(8);
         if (objectSize < 24) break;
         if (properties) {
-            Reader p(head, objectAt + 80);
-            preroll = p.Number(8);
-            p.Skip(4);  // flags
+            Reader p(head, objectAt + 64);
+            layout.playDurationAt = objectAt + 64;
+            layout.playDuration = p.Number(8);
+            p.Skip(8);  // send duration
+            layout.preroll = p.Number(8);
+            layout.flags = static_cast<std::uint32_t>(p.Number(4));
             const auto minimum = p.Number(4);
             const auto maximum = p.Number(4);
             // Packets of one size are where they are counted to be; others would need walking.
             if (!p.Ok() || minimum != maximum || minimum < 32 || minimum > kMaxPacketBytes) return std::nullopt;
-            packetSize = static_cast<std::uint32_t>(minimum);
+            layout.packetSize = static_cast<std::uint32_t>(minimum);
         }
         header.Skip(objectSize - 24);
     }
-    if (packetSize == 0 || headerSize >= fileSize) return std::nullopt;
+    if (layout.packetSize == 0 || layout.headerSize >= fileSize) return std::nullopt;
+    return layout;
+}
 
-    const auto dataHead = file.Read(headerSize, 50);
+// The latest presentation time (ms, preroll included) in the last packets; 0 when none says.
+std::uint64_t LatestInLastPackets(const File& file, std::uint64_t fileSize, const Layout& layout)
+{
+    const auto dataHead = file.Read(layout.headerSize, 50);
     Reader data(dataHead);
-    if (!data.Is(kDataObject)) return std::nullopt;
+    if (!data.Is(kDataObject)) return 0;
     data.Skip(16);
     const std::uint64_t dataSize = data.Number(8);
-    if (!data.Ok()) return std::nullopt;
-    const std::uint64_t packetsAt = headerSize + 50;
+    if (!data.Ok()) return 0;
+    const std::uint64_t packetsAt = layout.headerSize + 50;
     // What the data object says it holds, or what the file holds, whichever is less.
-    const std::uint64_t dataEnd = std::min(fileSize, dataSize >= 50 ? headerSize + dataSize : fileSize);
-    if (dataEnd <= packetsAt) return std::nullopt;
-    const std::uint64_t packets = (dataEnd - packetsAt) / packetSize;
+    const std::uint64_t dataEnd =
+        std::min(fileSize, dataSize >= 50 && dataSize <= fileSize ? layout.headerSize + dataSize : fileSize);
+    if (dataEnd <= packetsAt) return 0;
+    const std::uint64_t packets = (dataEnd - packetsAt) / layout.packetSize;
 
     std::uint64_t latest = 0;
     for (std::uint64_t i = packets; i > 0 && i + kLastPackets > packets; --i) {
-        const auto packet = file.Read(packetsAt + (i - 1) * packetSize, packetSize);
+        const auto packet = file.Read(packetsAt + (i - 1) * layout.packetSize, layout.packetSize);
         latest = std::max(latest, LatestPresentation(packet));
     }
-    if (latest <= preroll) return std::nullopt;
-    return static_cast<std::int64_t>(latest - preroll);
+    return latest;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> AsfPacketsMilliseconds(const std::string& path)
+{
+    const File file(path);
+    const std::uint64_t fileSize = file.RegularSize();
+    const auto layout = ReadLayout(file, fileSize);
+    if (!layout) return std::nullopt;
+    const std::uint64_t latest = LatestInLastPackets(file, fileSize, *layout);
+    if (latest <= layout->preroll) return std::nullopt;
+    return static_cast<std::int64_t>(latest - layout->preroll);
+}
+
+std::optional<AsfPlayDurationRepair> RepairForPlayDuration(const std::string& path)
+{
+    const File file(path);
+    const std::uint64_t fileSize = file.RegularSize();
+    const auto layout = ReadLayout(file, fileSize);
+    // A broadcast has no play duration by design, and no length to find.
+    if (!layout || (layout->flags & kBroadcastFlag) != 0) return std::nullopt;
+    constexpr std::uint64_t kUnitsPerMs = 10'000;
+    if (layout->preroll > UINT64_MAX / kUnitsPerMs) return std::nullopt;
+    // A play duration past the preroll is believed: a demuxer takes that much as the length.
+    if (layout->playDuration > layout->preroll * kUnitsPerMs) return std::nullopt;
+    const std::uint64_t latest = LatestInLastPackets(file, fileSize, *layout);
+    if (latest <= layout->preroll || latest > UINT64_MAX / kUnitsPerMs) return std::nullopt;
+    return AsfPlayDurationRepair{layout->playDurationAt, latest * kUnitsPerMs};
 }
 
 }  // namespace rorizu

@@ -12,4 +12,16 @@ namespace rorizu {
 // file-system bytes.
 std::optional<std::int64_t> AsfPacketsMilliseconds(const std::string& path);
 
+// Eight bytes to put in place of the header's play duration, little-endian, as the file is read.
+struct AsfPlayDurationRepair {
+    std::uint64_t offset = 0;  // of the field, from the file's start
+    std::uint64_t value = 0;   // the play duration, in 100 ns units, preroll included
+};
+
+// For a header whose play duration is no longer than its preroll (0 among others): the play
+// duration its packets hold. A demuxer takes such a header for a stream of no length that cannot
+// be sought; given this one, it finds the length and seeks as in any file. Empty for every other
+// file (not ASF, a play duration to believe, a broadcast, packets that say nothing).
+std::optional<AsfPlayDurationRepair> RepairForPlayDuration(const std::string& path);
+
 }  // namespace rorizu

@@ -380,6 +380,48 @@ void CountDemuxers(GstBin*, GstBin*, GstElement* element, gpointer data)
                                                         "demuxers nested deeper than any real file holds"));
 }
 
+// Puts the play duration the packets hold in place of an ASF header's, as the bytes pass from the
+// file to the demuxer: a header that says none makes the stream one of no length that cannot be
+// sought (the length alone could be found afterwards; the seeks could not).
+GstPadProbeReturn RepairPlayDuration(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) return GST_PAD_PROBE_OK;  // asked before a pull, with nothing pulled yet
+    const auto& repair = *static_cast<const AsfPlayDurationRepair*>(data);
+    const guint64 offset = GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) : GST_PAD_PROBE_INFO_OFFSET(info);
+    const gsize size = gst_buffer_get_size(buffer);
+    if (offset == GST_BUFFER_OFFSET_NONE || repair.offset + 8 <= offset || repair.offset >= offset + size)
+        return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    for (guint64 i = 0; i < 8; ++i) {
+        const guint64 at = repair.offset + i;
+        if (at < offset || at >= offset + size) continue;
+        const auto byte = static_cast<guint8>(repair.value >> (8 * i));
+        gst_buffer_fill(buffer, static_cast<gsize>(at - offset), &byte, 1);
+    }
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+// Called when playbin has made the source of a file, on the thread that opens it or goes on into it.
+void SetUpSource(GstElement*, GstElement* source, gpointer)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "location")) return;
+    gchar* rawLocation = nullptr;
+    g_object_get(source, "location", &rawLocation, nullptr);
+    GCharPtr location(rawLocation);
+    if (!location) return;
+    const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location.get());
+    if (!repair) return;
+    GstPadPtr pad(gst_element_get_static_pad(source, "src"));
+    if (!pad) return;
+    // Owned by the probe from here, freed with it.
+    auto* kept = g_new(AsfPlayDurationRepair, 1);
+    *kept = *repair;
+    gst_pad_add_probe(pad.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
+                      RepairPlayDuration, kept, g_free);
+}
+
 // The gapless advance, on the streaming thread, when the medium has been read to its end: hands the
 // pipeline the queued file. Playbin reads the new URI once this returns.
 void HandOverNext(GstElement*, gpointer data)
@@ -448,6 +490,7 @@ void GstMediaDevice::EnsurePipeline()
         pipeline_.get(), nullptr);
     g_signal_connect(pipeline_->playbin.get(), "deep-element-added", G_CALLBACK(CountDemuxers), pipeline_.get());
     g_signal_connect(pipeline_->playbin.get(), "about-to-finish", G_CALLBACK(HandOverNext), pipeline_.get());
+    g_signal_connect(pipeline_->playbin.get(), "source-setup", G_CALLBACK(SetUpSource), nullptr);
     // The display window is never shown: the pictures are neither decoded nor rendered; the
     // video stream's caps still carry the natural size. (Rendered, even into a fake sink, a
     // picture stream keeps playbin from going on into the next file: it stalls at the end.)
@@ -631,8 +674,9 @@ void GstMediaDevice::ReadDuration()
         lengthNs_ = static_cast<std::int64_t>(
             gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND, static_cast<guint64>(frames->sampleRate)));
     } else if (auto ms = AsfPacketsMilliseconds(fileName_)) {
-        // An ASF header whose play duration is none or less than its preroll gives no length, and
-        // a track without one cannot be sought: its packets say how long it really is.
+        // An ASF header whose play duration is none or less than its preroll gives no length (the
+        // source's repair of it made the demuxer know better, unless the file changed meanwhile):
+        // its packets say how long it really is.
         lengthNs_ = *ms * static_cast<std::int64_t>(GST_MSECOND);
     } else {
         lengthNs_ = 0;

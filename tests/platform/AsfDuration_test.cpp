@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,19 @@ std::string Fixture(const std::string& name)
     return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
 }
 
-// A copy of a fixture's first `bytes` bytes, removed with the object.
+// The file properties object of the WMV fixture begins right after the header object's own 30 bytes.
+constexpr std::size_t kPlayDurationAt = 30 + 64;
+constexpr std::size_t kFlagsAt = 30 + 88;
+
+// A copy of a fixture's first `bytes` bytes, with `edit` done to them, removed with the object.
 class CutCopy {
 public:
-    CutCopy(const std::string& fixture, std::size_t bytes)
+    CutCopy(const std::string& fixture, std::size_t bytes, const std::function<void(std::vector<char>&)>& edit = {})
     {
         std::ifstream in(Fixture(fixture), std::ios::binary);
         std::vector<char> data(std::istreambuf_iterator<char>(in), {});
         data.resize(std::min(bytes, data.size()));
+        if (edit) edit(data);
         std::string pattern = (std::filesystem::temp_directory_path() / "rorizu-asf-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
         if (fd >= 0) ::close(fd);
@@ -76,6 +83,42 @@ TEST(AsfDuration, WhatIsNoAsfWithPacketsHasNone)
         SCOPED_TRACE(bytes);
         CutCopy cut("video.wmv", bytes);
         EXPECT_FALSE(AsfPacketsMilliseconds(cut.path()).has_value());
+    }
+}
+
+std::function<void(std::vector<char>&)> Put(std::size_t at, std::uint64_t value, int bytes)
+{
+    return [=](std::vector<char>& data) {
+        for (int i = 0; i < bytes; ++i) data[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+}
+
+// A header whose play duration a demuxer cannot believe gets the one its packets hold, at the
+// field's place; any other file is left as it is.
+TEST(AsfDuration, OnlyAPlayDurationNoLongerThanThePrerollIsRepaired)
+{
+    constexpr std::uint64_t kPrerollUnits = 3100 * 10'000;  // the fixture's preroll, 3.1 s
+    const auto all = std::numeric_limits<std::size_t>::max();
+    for (std::uint64_t absurd : {std::uint64_t{0}, std::uint64_t{1000}, kPrerollUnits}) {
+        SCOPED_TRACE(absurd);
+        CutCopy copy("video.wmv", all, Put(kPlayDurationAt, absurd, 8));
+        const auto repair = RepairForPlayDuration(copy.path());
+        ASSERT_TRUE(repair.has_value());
+        EXPECT_EQ(repair->offset, kPlayDurationAt);
+        // The preroll and the 5 s the stream was made with, in 100 ns units.
+        EXPECT_NEAR(static_cast<double>(repair->value), static_cast<double>(kPrerollUnits + 5000 * 10'000), 100 * 10'000.0);
+    }
+    EXPECT_FALSE(RepairForPlayDuration(Fixture("video.wmv")).has_value()) << "a header to believe";
+    CutCopy justPast("video.wmv", all, Put(kPlayDurationAt, kPrerollUnits + 1, 8));
+    EXPECT_FALSE(RepairForPlayDuration(justPast.path()).has_value());
+    CutCopy broadcast("video.wmv", all, [](std::vector<char>& data) {
+        Put(kPlayDurationAt, 0, 8)(data);
+        Put(kFlagsAt, 0x01, 4)(data);
+    });
+    EXPECT_FALSE(RepairForPlayDuration(broadcast.path()).has_value()) << "a broadcast has no play duration";
+    for (const char* name : {"tone.wav", "cbr.mp3", "no-such-file.wmv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(RepairForPlayDuration(Fixture(name)).has_value());
     }
 }
 

@@ -1,3 +1,4 @@
+#include <QCursor>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -140,15 +141,22 @@ void PlayedThrough(WindowFixture& w, const std::string& path, const PlaylistSnap
     EXPECT_NE(Device(w).FileName(), path) << "the advance got past it";
 }
 
-// Its length is what its packets hold, about 5 s, and a seek lands where asked.
+// Its length is what its packets hold, about 5 s, and a click on the seek bar near its start takes
+// the track back there from past the middle, where it stood.
 void LengthFromWhatItHolds(WindowFixture& w, const std::string& path, const PlaylistSnapshot&)
 {
     EXPECT_TRUE(w.errors.isEmpty()) << Joined(w.errors);
     ASSERT_EQ(Device(w).FileName(), path);
     std::cout << "    length " << w.app->store.Max() << " ms\n";
     EXPECT_NEAR(w.app->store.Max(), 5046, 100);
-    Device(w).SetPosition(2500);
-    EXPECT_NEAR(Device(w).Position(), 2500, 100);
+    ASSERT_GT(Device(w).Position(), 2000);
+    const QPoint nearTheStart(30, 6);
+    QCursor::setPos(w.form1().Image3->mapToGlobal(nearTheStart));
+    QTest::mouseClick(w.form1().Image3, Qt::LeftButton, {}, nearTheStart);
+    // Read once the seek has surely landed, whatever the pipeline's thread made the click wait.
+    Pump(300);
+    std::cout << "    after the click: " << Device(w).Position() << " ms\n";
+    EXPECT_LT(Device(w).Position(), 1500);
 }
 
 // The file properties object: its play duration lies 64 bytes in, its preroll 80.
