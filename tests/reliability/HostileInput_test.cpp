@@ -149,7 +149,8 @@ void LengthFromWhatItHolds(WindowFixture& w, const std::string& path, const Play
     ASSERT_EQ(Device(w).FileName(), path);
     std::cout << "    length " << w.app->store.Max() << " ms\n";
     EXPECT_NEAR(w.app->store.Max(), 5046, 100);
-    ASSERT_GT(Device(w).Position(), 2000);
+    // The sound server may take a second or so to start a stream on an idle sink.
+    ASSERT_TRUE(PumpUntil([&] { return Device(w).Position() > 2000; }, kBoundMs)) << Device(w).Position();
     const QPoint nearTheStart(30, 6);
     QCursor::setPos(w.form1().Image3->mapToGlobal(nearTheStart));
     QTest::mouseClick(w.form1().Image3, Qt::LeftButton, {}, nearTheStart);
