@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMetaType>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/DesktopTypes.h"
@@ -289,7 +290,8 @@ QVariantMap MprisService::Metadata()
     MediaDevice& device = *app_.platform.device;
     const std::string& path = app_.state.CurrentTrackPath;
     if (device.IsOpen()) map.insert(QStringLiteral("mpris:length"), qlonglong{device.Length()} * 1000);
-    if (!path.empty() && path.front() == '/')
+    // A path longer than any the system takes names no file, and has no address.
+    if (!path.empty() && path.front() == '/' && path.size() < PATH_MAX)
         map.insert(QStringLiteral("xesam:url"), QString::fromStdString(FileUriFromPath(path)));
     const TrackTags tags = device.IsOpen() ? device.Tags() : TrackTags{};
     map.insert(QStringLiteral("xesam:title"),

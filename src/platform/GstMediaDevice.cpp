@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -535,7 +537,14 @@ std::string GstMediaDevice::AboutTheFile(const std::string& message) const
 {
     std::string text = message.empty() ? kUnknownError : message;
     if (!text.empty() && text.back() == '.') text.pop_back();
-    return text + ": \"" + fileName_ + "\"";
+    // A name longer than any path names no file: its start and its end say which line it was, and
+    // a playlist line of megabytes is not copied from handler to handler.
+    constexpr std::size_t kQuotedEnds = PATH_MAX;
+    const std::string_view name = fileName_;
+    const std::string quoted = name.size() <= 2 * kQuotedEnds ? fileName_
+                                                              : std::string(name.substr(0, kQuotedEnds)) + "\u2026" +
+                                                                    std::string(name.substr(name.size() - kQuotedEnds));
+    return text + ": \"" + quoted + "\"";
 }
 
 void GstMediaDevice::FailOpen(const EMCIDeviceError& error)
@@ -569,6 +578,9 @@ void GstMediaDevice::Open()
     if (held) Abandon();
     EnsurePipeline();
 
+    // No file has a name this long: the system refuses it before looking, and the pipeline would
+    // only copy it from element to element to say so.
+    if (fileName_.size() >= PATH_MAX) FailOpen(EMCIDeviceError(AboutTheFile(std::strerror(ENAMETOOLONG))));
     // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
     struct stat info {};
     if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {

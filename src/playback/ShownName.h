@@ -1,11 +1,17 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace rorizu {
 
+// Bytes of a name shown at most. A file's name holds 255 bytes at most on Linux; a playlist line may
+// hold megabytes, and the name is copied on every tick. Far more than any window shows of it.
+inline constexpr std::size_t kShownNameBytes = 8192;
+
 // The text after the last '/' or '\' of a path; the whole path when it has neither; empty when
-// the path ends with one. Playlists written on other systems use '\'.
+// the path ends with one; its first kShownNameBytes bytes when it is longer. Playlists written on
+// other systems use '\'.
 std::string ShownName(std::string_view path);
 
 }  // namespace rorizu

@@ -227,7 +227,7 @@ std::vector<HostileInput> AllHostileInputs()
                       "", LoadAsPlaylist, RefusedNamingTheFile});
     // Long enough that laying it out takes seconds (a megabyte took about one in the release build);
     // loading it is a few copies of it, which the sanitizers make dear enough at ten times this.
-    inputs.push_back({"playlist_line_of_4_MB",
+    inputs.push_back({"playlist_line_of_4_MB_shown_and_played",
                       [](const TempDir& d) {
                           std::string line = "/music/" + std::string(4'000'000, 'x') + ".mp3";
                           const std::string path = d / "long.pls";
@@ -243,9 +243,18 @@ std::vector<HostileInput> AllHostileInputs()
                               w.form1().ListBox1->viewport()->repaint();
                               Pump(50);
                           }
+                          // A double-click plays it: it names no file, and each tick then shows it as
+                          // the current track's name.
+                          QListView* list = w.form1().ListBox1;
+                          const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+                          QTest::mouseDClick(w.form1().windowHandle(), Qt::LeftButton, {},
+                                             list->viewport()->mapTo(&w.form1(), row));
+                          Pump(500);
                       },
                       [](WindowFixture& w, const std::string&, const PlaylistSnapshot&) {
-                          EXPECT_TRUE(w.errors.isEmpty()) << Joined(w.errors);
+                          ASSERT_EQ(w.errors.size(), 1) << Joined(w.errors).substr(0, 300);
+                          std::cout << "    error box: " << w.errors[0].left(60).toStdString() << "...\n";
+                          EXPECT_TRUE(w.errors[0].startsWith(QStringLiteral("File name too long: \"/music/xxx")));
                           ASSERT_EQ(w.app->playlist.Count(), 2);
                           EXPECT_EQ(w.app->playlist.Path(0).size(), 4'000'011u) << "the path is kept whole";
                           EXPECT_EQ(w.app->playlist.Path(1), Fixture("tone.wav"));

@@ -20,6 +20,11 @@ TEST(ShownName, TakesTheTextAfterTheLastSeparatorOfEitherKind)
         {"/m/\xFF\xC0.wav", "\xFF\xC0.wav"},
     };
     for (const auto& c : cases) EXPECT_EQ(ShownName(c.path), c.shown) << c.path;
+
+    // A playlist line of megabytes shows the start of its name, whatever follows.
+    const std::string longName = "b" + std::string(10'000'000, 'x') + ".mp3";
+    EXPECT_EQ(ShownName("/a\\" + longName), longName.substr(0, kShownNameBytes));
+    EXPECT_EQ(ShownName(longName + "/"), "");
 }
 
 TEST(PositionStore, ClampsEveryWriteIntoZeroToMaximum)
