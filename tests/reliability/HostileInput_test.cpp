@@ -301,6 +301,8 @@ struct WhileServerStopped {
     std::function<void(WindowFixture&, const TempDir&)> act;
     // Each may fail, once.
     int commands = 1;
+    // What plays when the server stops; a long tone when empty.
+    std::function<void(WindowFixture&, const TempDir&)> before = {};
 };
 
 void PrintTo(const WhileServerStopped& c, std::ostream* out) { *out << c.name; }
@@ -316,9 +318,13 @@ TEST_P(SoundServerStopped, TheWindowKeepsAnsweringAndThePlayerGoesOnOnceItAnswer
     const std::string playing = WriteToneWav(dir, "playing.wav", 30000, 330);
 
     WindowFixture w(true);
-    OpenFile(w, playing);
+    if (GetParam().before) {
+        GetParam().before(w, dir);
+    } else {
+        OpenFile(w, playing);
+        ASSERT_TRUE(PumpUntil([&] { return Device(w).Position() > 300; }, kBoundMs));
+    }
     ASSERT_TRUE(w.errors.isEmpty()) << Joined(w.errors);
-    ASSERT_TRUE(PumpUntil([&] { return Device(w).Position() > 300; }, kBoundMs));
 
     Watchdog watchdog;
     {
@@ -362,6 +368,25 @@ std::vector<WhileServerStopped> ServerStoppedCases()
         {"seek", [](WindowFixture& w, const TempDir&) { QTest::mouseClick(w.form1().Image3, Qt::LeftButton, {}, {150, 6}); }},
         {"volume", [](WindowFixture& w, const TempDir&) { QTest::mouseClick(w.form1().Image9, Qt::LeftButton, {}, {20, 2}); }},
         {"open", [](WindowFixture& w, const TempDir& d) { OpenFile(w, WriteToneWav(d, "other.wav", 3000, 550)); }},
+        // Near the end of a track the next entry is handed to the pipeline already: the pause takes it
+        // back, and the pipeline is built again on the track that played, its preroll as bounded as
+        // an open's.
+        {"pause_with_the_next_entry_handed_over",
+         [](WindowFixture& w, const TempDir&) { QTest::mouseClick(w.form1().BitBtn3, Qt::LeftButton); }, 1,
+         [](WindowFixture& w, const TempDir& d) {
+             const std::string first = WriteToneWav(d, "first.wav", 3000, 330);
+             const std::string second = WriteToneWav(d, "second.wav", 3000, 440);
+             const std::string list = d / "two.pls";
+             WritePlaylistFile(list, {first, second});
+             w.form1().show();
+             LoadPlaylist(w, list);
+             QListView* view = w.form1().ListBox1;
+             const QPoint row = view->visualRect(view->model()->index(0, 0)).center();
+             QTest::mouseDClick(w.form1().windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(&w.form1(), row));
+             ASSERT_TRUE(PumpUntil([&] { return Device(w).QueuedNext() == second && Device(w).Position() > 2300; },
+                                   kBoundMs))
+                 << Device(w).FileName() << " at " << Device(w).Position() << " ms";
+         }},
         {"open_twice",
          [](WindowFixture& w, const TempDir& d) {
              OpenFile(w, WriteToneWav(d, "other.wav", 3000, 550));
