@@ -489,7 +489,7 @@ std::string ExtractFileName(std::string_view path)
     if (separator && static_cast<size_t>(separator - path.data()) >= start) {
         start = static_cast<size_t>(separator - path.data()) + 1;
     }
-    return std::string(path.substr(start));
+    return std::string(path.substr(start, kShownNameBytes));
 }
 
 }  // namespace rorizu

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/PlayerError.h"
+#include "playback/ShownName.h"
 
 namespace rorizu {
 
@@ -42,7 +43,8 @@ std::vector<std::string> LoadPlaylistFile(const std::string& fileName);
 void SavePlaylistFile(const std::string& fileName, const std::vector<std::string>& paths);
 
 // The text after the last '/', '\' or the drive colon ("D:song.wav"); the whole path when it has
-// none of them. Any other colon is an ordinary file-name character here.
+// none of them. Any other colon is an ordinary file-name character here. At most kShownNameBytes
+// of it, as every shown name.
 std::string ExtractFileName(std::string_view path);
 
 }  // namespace rorizu

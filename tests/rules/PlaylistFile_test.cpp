@@ -215,6 +215,9 @@ TEST(PlaylistText, ExtractFileNameSplitsAtSlashesAndTheLeadingDriveOnly)
     for (const auto& [path, name] : cases) {
         EXPECT_EQ(ExtractFileName(path), name) << path;
     }
+    // The list shows a playlist line of megabytes by the start of its name.
+    const std::string longName = std::string(10'000'000, 'x') + ".mp3";
+    EXPECT_EQ(ExtractFileName("C:\\Music\\" + longName), longName.substr(0, kShownNameBytes));
 }
 
 TEST_F(PlaylistFileTest, SavedFileHoldsExactlyTheSerializedBytes)
