@@ -14,8 +14,7 @@ quick=()
 
 "$root/scripts/install-deps.sh" bench
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRORIZU_BENCH=ON -DRORIZU_TESTS=ON \
-  -DRORIZU_SANITIZE=OFF >/dev/null
+cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target rorizu rorizu-harness tick_bench device_bench playlist_bench \
   seek_bench advance_bench bare_qt_window gap_analysis
 

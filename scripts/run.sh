@@ -6,6 +6,6 @@ build=${RORIZU_BUILD:-$root/build-release}
 
 "$root/scripts/install-deps.sh" run
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRORIZU_TESTS=OFF
+cmake -S "$root" --preset release -B "$build"
 cmake --build "$build" -j"$(nproc)" --target rorizu
 exec "$build/src/rorizu"

@@ -4,7 +4,7 @@
 # and runs every test: the rules on fakes, the platform on real GStreamer pipelines and the real
 # server, the windows on Qt's offscreen platform, the real player as a process of the desktop
 # session (its command line, one player per session, the media controls), and a bounded fuzz run
-# of the playlist loader.
+# of the playlist loader and the MP3 length scan.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RORIZU_TEST_BUILD:-$root/build-test}
@@ -12,7 +12,7 @@ fuzz_seconds=${RORIZU_FUZZ_SECONDS:-30}
 
 "$root/scripts/install-deps.sh" test
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRORIZU_SANITIZE=ON -DRORIZU_TESTS=ON
+cmake -S "$root" --preset test -B "$build"
 cmake --build "$build" -j"$(nproc)"
 
 "$root/scripts/make-fixtures.sh" "$build/fixtures"
@@ -39,7 +39,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 ctest --test-dir "$build" --output-on-failure --timeout 300 | tee "$build/ctest.log"
 
-"$root/scripts/fuzz-playlist.sh" "$fuzz_seconds" "$build/fuzz"
+"$root/scripts/fuzz.sh" "$fuzz_seconds" "$build/fuzz"
 
 # The tests' count once more, last, so that it is the closing line of the run.
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$build/ctest.log" | tail -n 1)
