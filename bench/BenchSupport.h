@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FakeViews.h"
+#include "TestKit.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseWaveVolume.h"
 #include "playback/Player.h"
@@ -15,12 +16,7 @@
 
 namespace rorizu::bench {
 
-// Made by scripts/make-fixtures.sh; RORIZU_FIXTURES says where, else the build's own folder.
-inline std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
+using test::Fixture;
 
 // The player's rules over a real device and the real system volume, with plain-field windows.
 template <typename Device = GstMediaDevice>

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "app/PlayerState.h"
+#include "playback/PlayerState.h"
 #include "platform/CdAudio.h"
 #include "platform/MediaDevice.h"
 #include "platform/MemoryStatus.h"

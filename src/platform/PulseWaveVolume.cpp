@@ -154,9 +154,15 @@ private:
         settledChanged_.notify_all();
     }
 
+    // Called with the mainloop's lock held, which is recursive: the callback may read, write and
+    // replace itself. Our own mutex is let go first, so that replacing it cannot deadlock.
     void TellChange() {
-        std::lock_guard lock(changeMutex_);
-        if (changed_) changed_();
+        std::function<void()> changed;
+        {
+            std::lock_guard lock(changeMutex_);
+            changed = changed_;
+        }
+        if (changed) changed();
     }
 
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/PlayerState.h"
+#include "playback/PlayerState.h"
 #include "platform/MediaDevice.h"
 #include "platform/WaveVolume.h"
 #include "playback/MainWindowView.h"

@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "PumpUntil.h"
+#include "TestKit.h"
+
 namespace rorizu::test {
 
 inline const QString kMprisService = QStringLiteral("org.mpris.MediaPlayer2.rorizu");
@@ -33,11 +36,7 @@ inline const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
 inline const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 inline const QString kSessionService = QStringLiteral("io.github.rorizu.Player");
 
-inline QString Fixture(const QString& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return QString::fromLocal8Bit(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + QLatin1Char('/') + name;
-}
+inline QString Fixture(const QString& name) { return QString::fromStdString(test::Fixture(name.toStdString())); }
 
 // A map as it comes off the bus: at the top a QVariantMap, nested in a signal still marshalled.
 inline QVariantMap AsMap(const QVariant& value)
@@ -46,17 +45,8 @@ inline QVariantMap AsMap(const QVariant& value)
     return value.toMap();
 }
 
-// Lets the event loop run (the bus's signals come through it) until `done` or the bound passes.
-inline bool PumpUntil(const std::function<bool()>& done, int boundMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > boundMs) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// The bus's signals come through the event loop; a process starting up takes its time.
+inline bool PumpUntil(const std::function<bool()>& done, int boundMs = 20000) { return test::PumpUntil(done, boundMs); }
 
 // The program under test: the one this build made, or another (an installed package's) named by
 // RORIZU_PLAYER.

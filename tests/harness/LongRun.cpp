@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "../reliability/TestFiles.h"
+#include "PumpUntil.h"
+#include "TestFiles.h"
 #include "app/PlayerApplication.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
@@ -61,16 +62,7 @@ long OpenDescriptors()
     return n;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int boundMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > boundMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using rorizu::test::PumpUntil;
 
 struct RunResult {
     bool completed = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "TestKit.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseWaveVolume.h"
 
@@ -23,32 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
+using test::Fixture;
+using test::WaitUntil;
 
-std::optional<std::string> Run(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>/dev/null").c_str(), "r"), ::pclose);
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    if (::pclose(pipe.release()) != 0) return std::nullopt;
-    return out;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return done();
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+std::optional<std::string> Run(const std::string& command) { return test::CommandOutput(command); }
 
 // The block of `pactl list KIND` (sink-inputs, clients) whose properties hold `marker`; empty when
 // there is none.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "platform/FolderWalk.h"
 
 namespace rorizu {
@@ -22,19 +23,6 @@ const std::vector<std::string> kSoundExtensions{"mp3", "mid", "midi", "wav", "wm
 
 class Tree {
 public:
-    Tree()
-    {
-        std::string pattern = (fs::temp_directory_path() / "rorizu-walk-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) root_ = pattern;
-    }
-    ~Tree()
-    {
-        std::error_code ignored;
-        if (!root_.empty()) {
-            fs::permissions(root_ / "locked", fs::perms::owner_all, ignored);
-            fs::remove_all(root_, ignored);
-        }
-    }
     const fs::path& root() const { return root_; }
     std::string operator()(const std::string& relative) const { return (root_ / relative).string(); }
     void File(const std::string& relative) const
@@ -45,7 +33,8 @@ public:
     void Folder(const std::string& relative) const { fs::create_directories(root_ / relative); }
 
 private:
-    fs::path root_;
+    test::TempDir dir_{"rorizu-walk"};
+    fs::path root_ = dir_.path();
 };
 
 // A music folder as users have them: albums in subfolders, tracks numbered without leading zeros,

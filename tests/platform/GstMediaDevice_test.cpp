@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "MonitorRecorder.h"
+#include "PrivatePulse.h"
+#include "TestKit.h"
 #include "platform/GstMediaDevice.h"
 
 // What only the GStreamer device can get wrong: paths that look like URIs, files that would block,
@@ -27,64 +29,10 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const fs::path kScripts = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts";
-
-std::string FixturesDir()
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return dir && *dir ? dir : RORIZU_FIXTURES_DIR;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "rorizu-device-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Sets an environment variable for the life of the object and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::FixturesDir;
+using test::ScopedEnv;
+using test::TempDir;
+using test::WaitUntil;
 
 TEST(GstMediaDevice, PathsAreFileNamesEvenWhenTheyLookLikeUris)
 {
@@ -160,38 +108,10 @@ TEST(GstMediaDevice, NoSoundOutputIsAClearErrorNotSilence)
     EXPECT_EQ(device.Mode(), MediaMode::NotReady);
 }
 
-// A PulseAudio server of this test's own, started and stopped with the project's scripts.
-class PrivatePulse {
-public:
-    PrivatePulse()
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> out(
-            ::popen(("'" + (kScripts / "pulse-up.sh").string() + "' '" + dir_.path().string() + "' 2>/dev/null").c_str(), "r"),
-            ::pclose);
-        char line[1024];
-        while (out && std::fgets(line, sizeof line, out.get())) {
-        }
-        started_ = out && ::pclose(out.release()) == 0;
-    }
-    ~PrivatePulse() { Stop(); }
-    void Stop()
-    {
-        if (!started_) return;
-        std::system(("'" + (kScripts / "pulse-down.sh").string() + "' '" + dir_.path().string() + "' >/dev/null 2>&1").c_str());
-        started_ = false;
-    }
-    bool started() const { return started_; }
-    std::string server() const { return "unix:" + (dir_.path() / "runtime/pulse/native").string(); }
-
-private:
-    TempDir dir_;
-    bool started_ = false;
-};
-
 TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
 {
-    PrivatePulse pulse;
-    if (!pulse.started()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    test::PrivatePulse pulse;
+    if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     ScopedEnv server("PULSE_SERVER", pulse.server());
 
     GstMediaDevice device;
@@ -279,8 +199,8 @@ TEST(GstMediaDevice, TheEndIsToldAsItHappens)
 TEST(GstMediaDevice, PlayAfterASeekIsHeard)
 {
     // A server of its own: another program's sound on a shared one would be heard as ours.
-    PrivatePulse pulse;
-    if (!pulse.started()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    test::PrivatePulse pulse;
+    if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     ScopedEnv server("PULSE_SERVER", pulse.server());
 
     test::MonitorRecorder recorder;

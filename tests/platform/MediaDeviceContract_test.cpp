@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "FakeMediaDevice.h"
+#include "TestKit.h"
 #include "platform/GstMediaDevice.h"
 
 // One contract, two devices: what the player's rules rely on holds for the GStreamer device on real
@@ -20,13 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string FixturesDir()
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return dir && *dir ? dir : RORIZU_FIXTURES_DIR;
-}
-
-std::string Fixture(const std::string& name) { return FixturesDir() + "/" + name; }
+using test::Fixture;
+using test::FixturesDir;
 
 // The MP3 lengths as ffmpeg decodes them (recorded by make-fixtures.sh).
 std::map<std::string, std::int32_t> Mp3Lengths()
@@ -73,12 +69,7 @@ public:
     void Wait(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        return test::WaitUntil(done, bound);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "platform/Mp3Duration.h"
 
 namespace rorizu {
@@ -18,13 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string FixturesDir()
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return dir && *dir ? dir : RORIZU_FIXTURES_DIR;
-}
-
-std::string Fixture(const std::string& name) { return FixturesDir() + "/" + name; }
+using test::Fixture;
 
 Bytes ReadAll(const std::string& path)
 {

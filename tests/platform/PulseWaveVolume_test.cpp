@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "PrivatePulse.h"
+#include "TestKit.h"
 #include "platform/PulseWaveVolume.h"
 
 // These run against real PulseAudio servers: the one the test command exports in PULSE_SERVER,
@@ -30,29 +32,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const fs::path kScripts = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts";
-
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-// Runs a shell command and returns what it printed, or nothing when it failed.
-std::optional<std::string> Run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[512];
-    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, n);
-    if (pclose(pipe.release()) != 0) return std::nullopt;
-    return out;
-}
+std::optional<std::string> Run(const std::string& command) { return test::CommandOutput(command); }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return done();
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 std::uint32_t Wave(std::uint32_t left, std::uint32_t right) { return left | right << 16; }
 std::uint32_t Left(std::uint32_t wave) { return wave & 0xFFFF; }
@@ -111,44 +95,6 @@ public:
 
 private:
     std::string server_;
-};
-
-// A private server of our own, for the cases that would disturb a shared one.
-class PrivateServer {
-public:
-    PrivateServer() {
-        std::string pattern = (fs::temp_directory_path() / "rorizu-pulse-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir_ = pattern;
-    }
-    ~PrivateServer() {
-        Down();
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
-    }
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
-
-    bool Up() {
-        if (dir_.empty()) return false;
-        const auto out = Run(Quote((kScripts / "pulse-up.sh").string()) + " " + Quote(dir_));
-        const std::string key = "PULSE_SERVER='";
-        const auto at = out ? out->find(key) : std::string::npos;
-        const auto end = at == std::string::npos ? at : out->find('\'', at + key.size());
-        if (end == std::string::npos) return false;
-        address_ = out->substr(at + key.size(), end - at - key.size());
-        up_ = true;
-        return true;
-    }
-    void Down() {
-        if (!up_) return;
-        Run(Quote((kScripts / "pulse-down.sh").string()) + " " + Quote(dir_));
-        up_ = false;
-    }
-    const std::string& Address() const { return address_; }
-
-private:
-    std::string dir_, address_;
-    bool up_ = false;
 };
 
 const char* ExportedServer() { return std::getenv("PULSE_SERVER"); }
@@ -239,6 +185,39 @@ TEST_F(OnExportedServer, OutsideChangeReachesRead) {
     ASSERT_TRUE(pactl_->SetSinkVolume(1234, 1234));
     EXPECT_TRUE(WaitUntil([&] { return Near(volume.Read(), Wave(LevelFromRaw(1234), LevelFromRaw(1234))); }, 3s));
     EXPECT_EQ(readWhenTold, 1u) << "told after the callback was detached";
+}
+
+// The callback runs on the volume's own thread and may call back in: read, write, and replace
+// itself, as a player that follows the level and detaches its handler does.
+TEST_F(OnExportedServer, ACallbackThatCallsBackInDoesNotDeadlock) {
+    PulseWaveVolume volume(Options());
+    ASSERT_TRUE(volume.HasVolumeControl());
+    std::atomic<bool> calledBackIn{false};
+    std::atomic<int> laterCalls{0};
+    const std::uint32_t written = Wave(20000, 40000);
+    volume.SetChangeCallback([&] {
+        volume.Write(written);
+        (void)volume.Read();
+        volume.SetChangeCallback([&] { ++laterCalls; });
+        calledBackIn = true;
+    });
+    ASSERT_TRUE(pactl_->SetSinkVolume(30000, 30000));
+    if (!WaitUntil([&] { return calledBackIn.load(); }, 5s)) {
+        // A deadlocked volume thread would hang the destructor too: end here, saying why.
+        std::fprintf(stderr, "the change callback never returned from calling back in: deadlock\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Near(volume.Read(), written); }, 3s)) << std::hex << volume.Read();
+    std::optional<RawVolume> got;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            got = pactl_->SinkVolume();
+            return got && std::abs(got->left - RawFromLevel(20000)) <= 1 && std::abs(got->right - RawFromLevel(40000)) <= 1;
+        },
+        3s));
+    ASSERT_TRUE(pactl_->SetSinkVolume(5000, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return laterCalls > 0; }, 3s)) << "the replacement callback was never called";
 }
 
 TEST_F(OnExportedServer, TheSixtyOneThumbLevelsComeBackThroughTheServer) {
@@ -334,11 +313,11 @@ TEST(PulseWaveVolumeWithoutServer, NothingToControlAndNothingBreaks) {
 
 TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsReturn) {
     if (!ExportedServer()) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to test against";
-    PrivateServer server;
-    ASSERT_TRUE(server.Up());
-    const Pactl pactl(server.Address());
+    test::PrivatePulse server;
+    ASSERT_TRUE(server.Start());
+    const Pactl pactl(server.server());
     ASSERT_TRUE(pactl.SetSinkVolume(RawFromLevel(40000), RawFromLevel(20000)));
-    PulseWaveVolume volume(PulseVolumeOptions{server.Address()});  // the usual 1 s retry
+    PulseWaveVolume volume(PulseVolumeOptions{server.server()});  // the usual 1 s retry
     ASSERT_TRUE(volume.HasVolumeControl());
     EXPECT_TRUE(Near(volume.Read(), Wave(40000, 20000))) << std::hex << volume.Read();
 
@@ -352,7 +331,7 @@ TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsR
             }
         });
         std::this_thread::sleep_for(50ms);
-        server.Down();
+        server.Stop();
         EXPECT_TRUE(WaitUntil([&] { return !volume.HasVolumeControl() && volume.Read() == 0; }, 5s));
         dragging = false;
         drag.join();
@@ -360,7 +339,7 @@ TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsR
     volume.Write(Wave(30000, 30000));  // dropped, harmlessly
     EXPECT_EQ(volume.Read(), 0u);
 
-    ASSERT_TRUE(server.Up());
+    ASSERT_TRUE(server.Start());
     ASSERT_TRUE(pactl.SetSinkVolume(RawFromLevel(50000), RawFromLevel(10000)));
     const auto back = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntil([&] { return Near(volume.Read(), Wave(50000, 10000)); }, 10s)) << std::hex << volume.Read();
@@ -376,11 +355,11 @@ TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsR
 
 TEST(PulseWaveVolumeServerLife, FollowsTheDefaultSinkWhenItChanges) {
     if (!ExportedServer()) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to test against";
-    PrivateServer server;
-    ASSERT_TRUE(server.Up());
-    const Pactl pactl(server.Address());
+    test::PrivatePulse server;
+    ASSERT_TRUE(server.Start());
+    const Pactl pactl(server.server());
     ASSERT_TRUE(pactl.SetSinkVolume(RawFromLevel(60000), RawFromLevel(60000), "rorizu_null"));
-    PulseWaveVolume volume(PulseVolumeOptions{server.Address()});
+    PulseWaveVolume volume(PulseVolumeOptions{server.server()});
     ASSERT_TRUE(Near(volume.Read(), Wave(60000, 60000))) << std::hex << volume.Read();
 
     const auto module = pactl.Do("load-module module-null-sink sink_name=rorizu_other");
@@ -408,16 +387,16 @@ TEST(PulseWaveVolumeServerLife, FollowsTheDefaultSinkWhenItChanges) {
 
 TEST(PulseWaveVolumeServerLife, MonoSinkReadsTheSameOnBothChannels) {
     if (!ExportedServer()) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to test against";
-    PrivateServer server;
-    ASSERT_TRUE(server.Up());
-    const Pactl pactl(server.Address());
+    test::PrivatePulse server;
+    ASSERT_TRUE(server.Start());
+    const Pactl pactl(server.server());
     ASSERT_TRUE(pactl.Do("load-module module-null-sink sink_name=rorizu_mono channels=1 channel_map=mono"));
     ASSERT_TRUE(pactl.Do("set-default-sink rorizu_mono"));
     ASSERT_TRUE(pactl.Do("set-sink-volume rorizu_mono " + std::to_string(RawFromLevel(30000))));
-    PulseWaveVolume volume(PulseVolumeOptions{server.Address()});
+    PulseWaveVolume volume(PulseVolumeOptions{server.server()});
     EXPECT_EQ(volume.Read(), Wave(30000, 30000));
     volume.Write(Wave(1092, 1092));
-    PulseWaveVolume observer(PulseVolumeOptions{server.Address()});
+    PulseWaveVolume observer(PulseVolumeOptions{server.server()});
     EXPECT_TRUE(WaitUntil([&] { return observer.Read() == Wave(1092, 1092); }, 3s)) << std::hex << observer.Read();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "playlist/FileUri.h"
 #include "playlist/M3uFile.h"
 #include "playlist/Playlist.h"
@@ -102,9 +103,8 @@ TEST(FileUri, PathsMakeURIsThatDecodeToTheSameBytes)
 // player's own format.
 TEST(M3uFile, TheLoadCommandReadsAnM3u8FromDiskAndRebuildsTheShownNames)
 {
-    char folderTemplate[] = "/tmp/rorizu-m3u-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::string folder = folderTemplate;
+    const test::TempDir tmp("rorizu-m3u");
+    const std::string folder = tmp.path().string();
     const std::string list = folder + "/Party.M3U8";
     {
         std::ofstream out(list, std::ios::binary);

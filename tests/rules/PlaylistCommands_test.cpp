@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "PlayerFixture.h"
 #include "playlist/PlaylistCommands.h"
 #include "playlist/PlaylistFile.h"
@@ -34,17 +35,6 @@ Names ShownNames(const Playlist& playlist)
 // Each test gets a folder of its own, removed afterwards.
 class PlaylistCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rorizu-commands-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     void Write(const std::string& name, const std::string& bytes) const
     {
@@ -63,7 +53,8 @@ protected:
         f.playlist.SetItemIndex(current);
     }
 
-    std::string dir_;
+    test::TempDir tmp_{"rorizu-commands"};
+    std::string dir_ = tmp_.path().string();
 };
 
 constexpr const char* kThreeLines = "C:\\Music\\a.mp3\r\n/home/u/b.wav\r\nD:song.wav\r\n";

@@ -1,3 +1,4 @@
+#include "TestKit.h"
 #include "playlist/PlaylistFile.h"
 
 #include <gtest/gtest.h>
@@ -71,19 +72,11 @@ void ExpectErrorNaming(const std::function<void()>& action, const std::vector<st
 
 class PlaylistFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rorizu-pls-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
-        dir_ = pattern;
-    }
     void TearDown() override
     {
         for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
             ::umount2(it->c_str(), MNT_DETACH);
         }
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -98,7 +91,8 @@ protected:
         return true;
     }
 
-    std::string dir_;
+    test::TempDir tmp_{"rorizu-pls"};
+    std::string dir_ = tmp_.path().string();
     std::vector<std::string> mounts_;
 };
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "playlist/PlaylistFile.h"
 
 namespace rorizu {
@@ -119,15 +120,7 @@ public:
     void SetUp() override
     {
         if (::geteuid() != 0) GTEST_SKIP() << "these cases need root to make another user's files and to become nobody";
-        char pattern[] = "/tmp/rorizu-rights-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
-        dir_ = pattern;
         ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -155,7 +148,8 @@ public:
     static constexpr const char* kOld = "/old/one.mp3\r\n";
     static constexpr const char* kNew = "/new/two.mp3\r\n";
     const Nobody nobody_ = FindNobody();
-    std::string dir_;
+    test::TempDir tmp_{"rorizu-rights"};
+    std::string dir_ = tmp_.path().string();
 };
 
 // The user may not write the file itself: the save is refused, whatever the folder allows, and the

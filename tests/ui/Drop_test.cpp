@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 
+#include "TestKit.h"
 #include "WindowDriving.h"
 
 namespace rorizu {
@@ -196,16 +197,13 @@ TEST(Drop, NamesThatAreNotUtf8KeepTheirBytes)
         EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral(" | ")).toStdString();
 
         // Saved as they are.
-        char folder[] = "/tmp/rorizu-drop-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        const std::string list = std::string(folder) + "/dropped.pls";
+        const test::TempDir folder("rorizu-drop");
+        const std::string list = folder / "dropped.pls";
         f1.dialogs.SaveDialog1 = [list] { return std::optional<std::string>(list); };
         f1.BitBtn19Click();
         QFile saved(QFile::decodeName(QByteArray::fromStdString(list)));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll().toStdString(), cp1251 + "\r\n" + mixed + "\r\n");
-        saved.remove();
-        ::rmdir(folder);
     }
 }
 

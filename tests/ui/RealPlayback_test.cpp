@@ -113,9 +113,8 @@ TEST(RealPlayback, StopPauseAndToStartThroughTheButtons)
 // sends, plays on the real device.
 TEST(RealPlayback, ADroppedFileNamedInWindows1251Plays)
 {
-    char folder[] = "/tmp/rorizu-cp1251-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/\xC7\xE2\xF3\xEA.wav";  // "Звук.wav"
+    const test::TempDir folder("rorizu-cp1251");
+    const std::string path = folder / "\xC7\xE2\xF3\xEA.wav";  // "Звук.wav"
     std::filesystem::copy_file(Fixture("short1.wav"), path);
 
     WindowFixture w(true);
@@ -133,7 +132,6 @@ TEST(RealPlayback, ADroppedFileNamedInWindows1251Plays)
     EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{path});
     EXPECT_TRUE(PumpUntil([&] { return Device(w).FileName() == path && Device(w).Position() > 0; }, kBoundMs));
     EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

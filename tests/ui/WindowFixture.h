@@ -10,6 +10,8 @@
 
 #include "FakeMediaDevice.h"
 #include "FakeViews.h"
+#include "PumpUntil.h"
+#include "TestKit.h"
 #include "app/PlayerApplication.h"
 #include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
@@ -17,25 +19,6 @@
 #include "ui/unit3.h"
 
 namespace rorizu::test {
-
-// The test media made by the test set-up.
-inline std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
-
-// Lets the event loop run (ticks, device messages) until `done` or the bound passes.
-inline bool PumpUntil(const std::function<bool()>& done, int boundMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > boundMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // The whole player with its three windows, on a fake device (or the real platform), and every
 // error box recorded instead of shown.

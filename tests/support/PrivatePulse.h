@@ -12,34 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "TestKit.h"
+
 namespace rorizu::test {
-
-// Sets an environment variable for the life of the object and puts the old value back after.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::string& value) : name_(std::move(name))
-    {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        ::setenv(name_.c_str(), value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// The project's scripts, found from this file's place in the tree.
-inline std::filesystem::path ScriptsDir()
-{
-    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "scripts";
-}
 
 // Runs a shell command with its output dropped; true when it exits with 0.
 inline bool RunQuietly(const std::string& command)
@@ -53,6 +28,8 @@ inline bool RunQuietly(const std::string& command)
 class PrivatePulse {
 public:
     explicit PrivatePulse(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    // In a temporary folder of its own.
+    PrivatePulse() : own_(std::in_place, "rorizu-pulse"), dir_(own_->path()) {}
     ~PrivatePulse() { Stop(); }
     PrivatePulse(const PrivatePulse&) = delete;
     PrivatePulse& operator=(const PrivatePulse&) = delete;
@@ -62,7 +39,10 @@ public:
     bool Start()
     {
         // PulseAudio takes a killed server that nobody has reaped yet for a running one.
-        if (killed_ > 0) WaitUntil([this] { return !std::filesystem::exists("/proc/" + std::to_string(killed_)); });
+        if (killed_ > 0) {
+            WaitUntil([this] { return !std::filesystem::exists("/proc/" + std::to_string(killed_)); },
+                      std::chrono::seconds(10));
+        }
         killed_ = 0;
         // The script prints the environment for a shell; the test sets PULSE_SERVER itself.
         started_ = RunQuietly(Quoted(ScriptsDir() / "pulse-up.sh") + " " + Quoted(dir_));
@@ -84,7 +64,7 @@ public:
         const pid_t pid = Pid();
         if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
         killed_ = pid;
-        return WaitUntil([pid] { return !Running(pid); });
+        return WaitUntil([pid] { return !Running(pid); }, std::chrono::seconds(10));
     }
 
     // SIGSTOP, as a busy or swapped-out server looks: its socket still takes connections and
@@ -109,17 +89,6 @@ public:
     }
 
 private:
-    template <class Done>
-    static bool WaitUntil(Done done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     pid_t Pid() const
     {
         std::ifstream pidFile(dir_ / "runtime/pulse/pid");
@@ -138,6 +107,7 @@ private:
         return state != "Z" && state != "X";
     }
 
+    std::optional<TempDir> own_;
     std::filesystem::path dir_;
     bool started_ = false;
     pid_t killed_ = 0;

@@ -4,7 +4,8 @@
 
 #include "app/PlayerApplication.h"
 
-// The windows need a QApplication; the test command runs them on Qt's offscreen platform.
+// The windows need a QApplication configured as the player's; the test command runs them on Qt's
+// offscreen platform.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

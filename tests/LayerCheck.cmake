@@ -1,0 +1,44 @@
+# Fails when an include points against the layers: the rules (playback/, playlist/) see only each
+# other, the standard library and the platform's interfaces; the platform sees none of the layers
+# above it; the windows (ui/) see no start-up code, no GStreamer and no libpulse.
+#   cmake -DSOURCE_DIR=src -P LayerCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+set(interfaces platform/MediaDevice.h platform/WaveVolume.h platform/CdAudio.h platform/PlayerError.h
+               platform/MemoryStatus.h)
+set(found "")
+
+function(check_layer folder forbidden)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")
+      set(bad FALSE)
+      if(header MATCHES "${forbidden}")
+        set(bad TRUE)
+      endif()
+      # The rules may use the platform's interfaces and nothing else of it.
+      if(folder MATCHES "^(playback|playlist)$" AND header MATCHES "^platform/" AND NOT header IN_LIST interfaces)
+        set(bad TRUE)
+      endif()
+      if(bad)
+        file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+        list(APPEND found "${where}: ${header}")
+      endif()
+    endforeach()
+  endforeach()
+  set(found "${found}" PARENT_SCOPE)
+endfunction()
+
+set(rules_forbidden "^(Q[A-Za-z]*|gst/.*|glib.*|pulse/.*|ui/.*|app/.*)$")
+check_layer(playback "${rules_forbidden}")
+check_layer(playlist "${rules_forbidden}")
+check_layer(platform "^(Q[A-Za-z]*|playback/.*|playlist/.*|ui/.*|app/.*)$")
+check_layer(ui "^(gst/.*|glib.*|pulse/.*|app/.*)$")
+
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+message(STATUS "The layers' includes point one way")
