@@ -1,4 +1,5 @@
 #include "platform/LinuxCdAudio.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <linux/cdrom.h>
@@ -22,20 +23,6 @@ bool SameWord(std::string_view word, std::string_view expected) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -69,12 +56,12 @@ int LinuxCdAudio::Send(std::string_view command) {
     for (const auto& path : devicePaths_) {
         // O_NONBLOCK opens the drive even with no disc in it.
         const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (fd.get() < 0) {
+        if (fd.Get() < 0) {
             if (errno == ENOENT || errno == ENXIO || errno == ENODEV) continue;
             return kCdDriveFailed;
         }
         const unsigned long request = *action == CdDoorAction::Open ? CDROMEJECT : CDROMCLOSETRAY;
-        return ::ioctl(fd.get(), request, 0) == 0 ? 0 : kCdDriveFailed;
+        return ::ioctl(fd.Get(), request, 0) == 0 ? 0 : kCdDriveFailed;
     }
     return kCdNoDrive;
 }

@@ -34,14 +34,11 @@ struct TrackTags {
     std::string album;
 };
 
-// A window a device may draw a picture into.
+// The window a device is told to show its picture in. The player never shows it, so no device
+// draws into it: it is named, as the loading rule names it, and nothing more.
 class DisplayTarget {
 public:
     virtual ~DisplayTarget() = default;
-    // Native window id (an X11 window on Linux), 0 when there is none yet.
-    virtual std::uintptr_t NativeWindow() const = 0;
-    // A hidden display costs nothing: the device then renders no frames for it.
-    virtual bool IsShown() const = 0;
 };
 
 // The player's one media device. Every time is in whole milliseconds.

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/AppIdentity.h"
+#include "platform/CrossThreadCallback.h"
 #include "platform/PulseVolumeMapping.h"
 
 namespace rorizu {
@@ -43,6 +44,24 @@ struct OperationUnref {
 };
 using OperationPtr = std::unique_ptr<pa_operation, OperationUnref>;
 
+// Holds the main loop's lock for a scope. On the loop's own thread (the change callback calling
+// back in) the lock is held already, and libpulse aborts when it is taken there again.
+class MainloopLock {
+public:
+    explicit MainloopLock(pa_threaded_mainloop* mainloop)
+        : mainloop_(pa_threaded_mainloop_in_thread(mainloop) ? nullptr : mainloop) {
+        if (mainloop_) pa_threaded_mainloop_lock(mainloop_);
+    }
+    ~MainloopLock() {
+        if (mainloop_) pa_threaded_mainloop_unlock(mainloop_);
+    }
+    MainloopLock(const MainloopLock&) = delete;
+    MainloopLock& operator=(const MainloopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* mainloop_;
+};
+
 struct TimeEventFree {
     const pa_mainloop_api* api = nullptr;
     void operator()(pa_time_event* e) const { api->time_free(e); }
@@ -50,8 +69,9 @@ struct TimeEventFree {
 
 }  // namespace
 
-// Everything but the two atomics and the settle flag is touched only with the mainloop's lock
-// held: by its own thread in callbacks, or by Write() and the constructor and destructor.
+// Everything but the two atomics and the settle flag is touched only with the main loop's lock
+// held: by its own thread in libpulse's callbacks (and the change callback, called from them), or
+// by Write() and the constructor and destructor on the caller's thread.
 class PulseWaveVolume::Connection {
 public:
     explicit Connection(PulseVolumeOptions options) : options_(std::move(options)) {}
@@ -61,10 +81,12 @@ public:
         if (!mainloop_) return Settle();
         pa_threaded_mainloop_set_name(mainloop_.get(), "rorizu-volume");
         retryTimer_ = TimerPtr(nullptr, TimeEventFree{pa_threaded_mainloop_get_api(mainloop_.get())});
-        pa_threaded_mainloop_lock(mainloop_.get());
-        Connect();
-        const bool running = pa_threaded_mainloop_start(mainloop_.get()) == 0;
-        pa_threaded_mainloop_unlock(mainloop_.get());
+        bool running = false;
+        {
+            const MainloopLock lock(mainloop_.get());
+            Connect();
+            running = pa_threaded_mainloop_start(mainloop_.get()) == 0;
+        }
         if (!running) {
             // No thread: nothing can call back, so tear down here and stay without control.
             context_.reset();
@@ -78,24 +100,22 @@ public:
 
     ~Connection() {
         if (!mainloop_) return;
-        pa_threaded_mainloop_lock(mainloop_.get());
-        retryTimer_.reset();
-        context_.reset();
-        pa_threaded_mainloop_unlock(mainloop_.get());
+        {
+            const MainloopLock lock(mainloop_.get());
+            retryTimer_.reset();
+            context_.reset();
+        }
         pa_threaded_mainloop_stop(mainloop_.get());
     }
 
     bool HasControl() const { return hasControl_.load(std::memory_order_relaxed); }
     std::uint32_t Volume() const { return volume_.load(std::memory_order_relaxed); }
 
-    void SetChangeCallback(std::function<void()> callback) {
-        std::lock_guard lock(changeMutex_);
-        changed_ = std::move(callback);
-    }
+    void SetChangeCallback(std::function<void()> callback) { changed_.Set(std::move(callback)); }
 
     void Write(std::uint32_t volume) {
         if (!mainloop_ || !HasControl()) return;
-        pa_threaded_mainloop_lock(mainloop_.get());
+        const MainloopLock lock(mainloop_.get());
         if (context_ && pa_context_get_state(context_.get()) == PA_CONTEXT_READY && sinkIndex_ != PA_INVALID_INDEX) {
             const pa_cvolume sinkVolume = SinkVolumeFromWave(volume, sinkMap_);
             OperationPtr op(pa_context_set_sink_volume_by_index(context_.get(), sinkIndex_, &sinkVolume, &OnWriteDone, this));
@@ -105,7 +125,6 @@ public:
                 volume_.store(WaveVolumeFromSink(sinkVolume, sinkMap_), std::memory_order_relaxed);
             }
         }
-        pa_threaded_mainloop_unlock(mainloop_.get());
     }
 
 private:
@@ -154,16 +173,9 @@ private:
         settledChanged_.notify_all();
     }
 
-    // Called with the mainloop's lock held, which is recursive: the callback may read, write and
-    // replace itself. Our own mutex is let go first, so that replacing it cannot deadlock.
-    void TellChange() {
-        std::function<void()> changed;
-        {
-            std::lock_guard lock(changeMutex_);
-            changed = changed_;
-        }
-        if (changed) changed();
-    }
+    // On the main loop's thread with its lock held: the callback may read and write the volume
+    // (Write knows the lock is held here) and replace itself.
+    void TellChange() { changed_.Call(); }
 
 
     void FetchDefaultSink() {
@@ -254,8 +266,7 @@ private:
     std::condition_variable settledChanged_;
     bool settled_ = false;
 
-    std::mutex changeMutex_;
-    std::function<void()> changed_;
+    CrossThreadCallback changed_;
 
     // Declared before what lives on it, so it is freed last.
     std::unique_ptr<pa_threaded_mainloop, MainloopFree> mainloop_;

@@ -15,8 +15,8 @@ public:
     virtual std::uint32_t Read() = 0;
     virtual void Write(std::uint32_t volume) = 0;
     // Called, from any thread, when what Read() gives may have changed from outside (another
-    // program, the server gone or back). An empty function detaches; once this returns, the old
-    // one is not called.
+    // program, the server gone or back). It may call back in. An empty function detaches; once
+    // this returns, the old one is not called nor running (unless detached from inside itself).
     virtual void SetChangeCallback(std::function<void()> callback) { (void)callback; }
 };
 

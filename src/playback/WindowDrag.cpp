@@ -1,6 +1,6 @@
 #include "playback/WindowDrag.h"
 
-#include "platform/FrameMetrics.h"
+#include "playback/FrameMetrics.h"
 #include "playback/TrackLoading.h"
 
 namespace rorizu {

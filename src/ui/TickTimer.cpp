@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/TickPacer.h"
+#include "ui/TickPacer.h"
 
 namespace rorizu::ui {
 

@@ -10,7 +10,7 @@
 #include <QScreen>
 
 #include "platform/FolderWalk.h"
-#include "platform/FrameMetrics.h"
+#include "playback/FrameMetrics.h"
 #include "playback/PlaybackTick.h"
 #include "playback/Sliders.h"
 #include "playback/TrackLoading.h"

@@ -22,12 +22,6 @@ void TForm2::SetSize(int w, int h)
     resize(w, h);
 }
 
-std::uintptr_t TForm2::NativeWindow() const
-{
-    // Never shown, so no native window is made for it; the device then draws nothing.
-    return isVisible() ? static_cast<std::uintptr_t>(winId()) : 0;
-}
-
 void TForm2::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnFormClick)

@@ -22,10 +22,6 @@ public:
     void SetTop(int top) override { move(x(), top); }
     void SetSize(int w, int h) override;
 
-    // DisplayTarget
-    std::uintptr_t NativeWindow() const override;
-    bool IsShown() const override { return isVisible(); }
-
     // FormClick gives the focus back to the main window.
     std::function<void()> OnFormClick;
 

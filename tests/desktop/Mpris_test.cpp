@@ -175,7 +175,9 @@ TEST_F(MprisTest, SeekAndSetPositionSeekAndSayTheyDid)
     mpris.Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(track)), 30 * kSecond});
     EXPECT_TRUE(positionNear(30 * kSecond)) << mpris.PositionUs();
     EXPECT_TRUE(PumpUntil([&] { return !told.seeked.empty(); }, 5000));
-    if (!told.seeked.empty()) EXPECT_EQ(told.seeked.front(), 30 * kSecond);
+    if (!told.seeked.empty()) {
+        EXPECT_EQ(told.seeked.front(), 30 * kSecond);
+    }
     EXPECT_EQ(mpris.Status(), QStringLiteral("Playing"));
 
     mpris.Call(QStringLiteral("Seek"), {10 * kSecond});

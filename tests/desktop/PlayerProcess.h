@@ -45,8 +45,6 @@ inline QVariantMap AsMap(const QVariant& value)
     return value.toMap();
 }
 
-// The bus's signals come through the event loop; a process starting up takes its time.
-inline bool PumpUntil(const std::function<bool()>& done, int boundMs = 20000) { return test::PumpUntil(done, boundMs); }
 
 // The program under test: the one this build made, or another (an installed package's) named by
 // RORIZU_PLAYER.

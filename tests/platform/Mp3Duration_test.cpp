@@ -20,6 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 using test::Fixture;
+using test::FixturesDir;
 
 Bytes ReadAll(const std::string& path)
 {

@@ -195,9 +195,11 @@ TEST_F(OnExportedServer, ACallbackThatCallsBackInDoesNotDeadlock) {
     std::atomic<bool> calledBackIn{false};
     std::atomic<int> laterCalls{0};
     const std::uint32_t written = Wave(20000, 40000);
+    const std::uint32_t trigger = Wave(LevelFromRaw(30000), LevelFromRaw(30000));
     volume.SetChangeCallback([&] {
+        // Only the change this test makes: news of the first reading may still be on its way.
+        if (calledBackIn || !Near(volume.Read(), trigger)) return;
         volume.Write(written);
-        (void)volume.Read();
         volume.SetChangeCallback([&] { ++laterCalls; });
         calledBackIn = true;
     });
@@ -215,7 +217,8 @@ TEST_F(OnExportedServer, ACallbackThatCallsBackInDoesNotDeadlock) {
             got = pactl_->SinkVolume();
             return got && std::abs(got->left - RawFromLevel(20000)) <= 1 && std::abs(got->right - RawFromLevel(40000)) <= 1;
         },
-        3s));
+        3s))
+        << "the server has " << (got ? std::to_string(got->left) + "/" + std::to_string(got->right) : "nothing");
     ASSERT_TRUE(pactl_->SetSinkVolume(5000, 5000));
     EXPECT_TRUE(WaitUntil([&] { return laterCalls > 0; }, 3s)) << "the replacement callback was never called";
 }

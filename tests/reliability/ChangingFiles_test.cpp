@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 
 #include "Driving.h"
 #include "TestFiles.h"
-#include "platform/TickPacer.h"
+#include "ui/TickPacer.h"
 
 namespace rorizu::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Change {
     std::string name;

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,6 +17,8 @@
 
 namespace rorizu::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 // What the player may do with a broken input: refuse it with one error, or (where what is left
 // is still a stream, as with the first half of a file) play it and go on as after any track.

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "Driving.h"
-#include "platform/TickPacer.h"
+#include "ui/TickPacer.h"
 #include "PrivatePulse.h"
 #include "TestFiles.h"
 #include "playback/Sliders.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PlayerFixture.h"
-#include "platform/FrameMetrics.h"
+#include "playback/FrameMetrics.h"
 #include "playback/TrackLoading.h"
 #include "playback/Rounding.h"
 #include "playback/WindowDrag.h"

@@ -62,7 +62,7 @@ TEST(DisplayWindow, IsNeverShownByWhatThePlayerDoes)
     test::OpenThroughDialog(w, "/m/clip.wmv", test::FakeMediaDevice::Medium{5000, 320, 240});
     EXPECT_FALSE(f2.isVisible());
     EXPECT_EQ(w.device->display(), &f2) << "the display window is the device's picture surface";
-    EXPECT_EQ(f2.NativeWindow(), 0u) << "hidden, it has no native window to draw into";
+    EXPECT_FALSE(f2.testAttribute(Qt::WA_WState_Created)) << "hidden, no native window is made for it";
     ResizeMainWindow(f1, 280);
     EXPECT_FALSE(f2.isVisible());
     QCursor::setPos(f1.Image5->mapToGlobal(QPoint(30, 10)));

@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "WindowDriving.h"
-#include "platform/TickPacer.h"
+#include "ui/TickPacer.h"
 
 namespace rorizu {
 namespace {

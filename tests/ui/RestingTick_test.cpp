@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WindowDriving.h"
-#include "platform/TickPacer.h"
+#include "ui/TickPacer.h"
 
 namespace rorizu {
 namespace {
