@@ -32,7 +32,9 @@ eval "$("$root/scripts/pulse-up.sh" "$pulse_dir")"
 export QT_QPA_PLATFORM=offscreen
 export RORIZU_FIXTURES="$build/fixtures"
 # Leaks are checked; what the system libraries keep for the whole process is listed, with reasons,
-# in the suppressions file.
+# in the suppressions file. GLib's slice allocator would hide a GError or a GStreamer object that we
+# leak inside its own blocks: every slice is a malloc of its own here.
+export G_SLICE=always-malloc
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
