@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "TestKit.h"
 #include "platform/AsfDuration.h"
 
 namespace rorizu {
 namespace {
 
-std::string Fixture(const std::string& name)
-{
-    const char* dir = std::getenv("RORIZU_FIXTURES");
-    return std::string(dir && *dir ? dir : RORIZU_FIXTURES_DIR) + "/" + name;
-}
+using test::Fixture;
 
 // The file properties object of the WMV fixture begins right after the header object's own 30 bytes.
 constexpr std::size_t kPlayDurationAt = 30 + 64;
