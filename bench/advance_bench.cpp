@@ -49,7 +49,7 @@ public:
     rorizu::MediaMode Mode() override { return device_.Mode(); }
     void GetDisplayRect(rorizu::DisplayRect& rect) override { device_.GetDisplayRect(rect); }
     void SetDisplayRect(const rorizu::DisplayRect& rect) override { device_.SetDisplayRect(rect); }
-    std::string TakeLastError() override { return device_.TakeLastError(); }
+    std::optional<std::string> TakeLastError() override { return device_.TakeLastError(); }
 
 private:
     template <typename F>

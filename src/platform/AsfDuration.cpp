@@ -1,4 +1,5 @@
 #include "platform/AsfDuration.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,18 +33,12 @@ constexpr std::uint32_t kBroadcastFlag = 0x01;
 
 class File {
 public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~File()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
+    explicit File(const std::string& path) : file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
 
     std::uint64_t RegularSize() const
     {
         struct stat info {};
-        return fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+        return file_.IsOpen() && ::fstat(file_.Get(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
     }
 
     // Up to `bytes` bytes from `at`; fewer where the file ends (or a read fails).
@@ -52,7 +47,7 @@ public:
         std::vector<std::uint8_t> out(bytes);
         std::size_t got = 0;
         while (got < bytes) {
-            const ssize_t n = ::pread(fd_, out.data() + got, bytes - got, static_cast<off_t>(at + got));
+            const ssize_t n = ::pread(file_.Get(), out.data() + got, bytes - got, static_cast<off_t>(at + got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
@@ -62,7 +57,7 @@ public:
     }
 
 private:
-    int fd_;
+    UniqueFd file_;
 };
 
 // Little-endian reads that fail, rather than run past the end, on a short buffer.

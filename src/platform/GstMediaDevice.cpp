@@ -13,12 +13,15 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/AppIdentity.h"
 #include "platform/AsfDuration.h"
+#include "platform/CrossThreadCallback.h"
 #include "platform/GstHandles.h"
 #include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
@@ -61,10 +64,9 @@ constexpr guint kPlayFlagAudio = 1u << 1;
 // twice the CPU; mpg123 decodes MP3 alone. libav still decodes WMA and WMV, which only it can.
 void PreferMpg123ForMp3()
 {
-    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
+    const GstObjectPtr<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec"));
     if (!feature) return;
-    gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY);
-    gst_object_unref(feature);
+    gst_plugin_feature_set_rank(feature.get(), GST_RANK_PRIMARY);
 }
 
 void InitGstreamer()
@@ -187,17 +189,12 @@ std::int32_t ToMilliseconds(std::int64_t ns)
 
 }  // namespace
 
-// Who is told, from any thread, that the pipeline has news. Shared with every pipeline the device
-// has made, so that a streaming thread of one let go never reaches a device gone meanwhile.
+// Who is told, from a streaming thread, that the pipeline has news. Shared with every pipeline the
+// device has made, so that a streaming thread of one let go never reaches a device gone meanwhile.
 struct GstMediaDevice::NewsLine {
-    std::mutex mutex;
-    std::function<void()> callback;
+    CrossThreadCallback callback;
 
-    void Tell()
-    {
-        std::lock_guard lock(mutex);
-        if (callback) callback();
-    }
+    void Tell() { callback.Call(); }
 };
 
 // What the streaming threads reach: their callbacks are given this, never the device, since a
@@ -247,13 +244,33 @@ void DropBusMessages(GstBus* bus)
     }
 }
 
-// Empty on success, else why no output could be had. Sets `pulse` when PulseAudio's is chosen.
-std::string ChooseAudioSink(GstMediaDevice::Pipeline& pipe, bool& pulse)
+// An output as "factory property=value ...": the element, its properties set; none when the
+// factory is not installed or a property cannot be set.
+GstElementPtr MakeOutput(const std::string& description, std::string& factory)
+{
+    std::istringstream words(description);
+    words >> factory;
+    GstElementPtr sink = AdoptElement(gst_element_factory_make(factory.c_str(), nullptr));
+    for (std::string setting; sink && words >> setting;) {
+        const auto equals = setting.find('=');
+        if (equals == std::string::npos ||
+            !g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), setting.substr(0, equals).c_str()))
+            return nullptr;
+        gst_util_set_object_arg(G_OBJECT(sink.get()), setting.substr(0, equals).c_str(), setting.c_str() + equals + 1);
+    }
+    return sink;
+}
+
+// The first of the outputs that answers, set up and given to playbin; else why none could be had.
+// Sets `pulse` when PulseAudio's is chosen.
+[[nodiscard]] std::optional<std::string> ChooseAudioSink(GstMediaDevice::Pipeline& pipe,
+                                                         const std::vector<std::string>& outputs, bool& pulse)
 {
     // Chosen by hand: autoaudiosink falls back to a fake sink without a word when nothing answers,
     // and the user would hear nothing and see no error.
-    for (const char* factory : {"pulsesink", "alsasink"}) {
-        GstElementPtr sink = AdoptElement(gst_element_factory_make(factory, nullptr));
+    for (const std::string& description : outputs) {
+        std::string factory;
+        GstElementPtr sink = MakeOutput(description, factory);
         if (!sink) continue;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "client-name")) {
             g_object_set(sink.get(), "client-name", AppIdentity::kName, nullptr);
@@ -310,14 +327,13 @@ std::string ChooseAudioSink(GstMediaDevice::Pipeline& pipe, bool& pulse)
             &pipe, nullptr);
         g_object_set(pipe.playbin.get(), "audio-sink", output.get(), nullptr);
         pipe.audioSink = std::move(sink);
-        pulse = std::strcmp(factory, "pulsesink") == 0;
-        return {};
+        pulse = factory == "pulsesink";
+        return std::nullopt;
     }
     return "No sound output: no PulseAudio server answers and no ALSA device can be opened";
 }
 
-// Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error text, empty on
-// success. Runs on the pipeline's thread, and gives up early once `cancelled` is set.
+// Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error, if any. Runs on the pipeline's thread, and gives up early once `cancelled` is set.
 std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled)
 {
     // A decoder or demuxer that is not installed is asked for before the error that follows; the
@@ -435,7 +451,12 @@ void HandOverNext(GstElement*, gpointer data)
 
 }  // namespace
 
-GstMediaDevice::GstMediaDevice() : news_(std::make_shared<NewsLine>()) {}
+GstMediaDevice::GstMediaDevice() : GstMediaDevice(std::vector<std::string>{"pulsesink", "alsasink"}) {}
+
+GstMediaDevice::GstMediaDevice(std::vector<std::string> outputs)
+    : outputs_(std::move(outputs)), news_(std::make_shared<NewsLine>())
+{
+}
 
 GstMediaDevice::~GstMediaDevice()
 {
@@ -450,8 +471,7 @@ GstMediaDevice::~GstMediaDevice()
 
 void GstMediaDevice::SetNewsCallback(std::function<void()> callback)
 {
-    std::lock_guard lock(news_->mutex);
-    news_->callback = std::move(callback);
+    news_->callback.Set(std::move(callback));
 }
 
 void GstMediaDevice::RequireOpen() const
@@ -603,7 +623,6 @@ void GstMediaDevice::Open()
     ReadDuration();
     ReadNaturalSize();
     ReadTags();
-    placed_ = natural_;
     open_ = true;
     mode_ = MediaMode::Stopped;
     lastPosition_ = 0;
@@ -617,17 +636,17 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
     auto job = std::make_shared<PrerollJob>();
     const bool choose = audioSinkSuspect_;
     job->pulse = choose || pulseSink_;
-    worker_->Post([pipe = pipeline_, job, choose, uri = uri_] {
+    worker_->Post([pipe = pipeline_, job, choose, uri = uri_, outputs = outputs_] {
         if (job->cancelled) return job->Finish(NoAnswer());
         if (choose) {
             bool pulse = false;
-            std::string error = ChooseAudioSink(*pipe, pulse);
+            const std::optional<std::string> error = ChooseAudioSink(*pipe, outputs, pulse);
             {
                 std::lock_guard lock(job->mutex);
                 job->pulse = pulse;
-                job->chosen = error.empty();
+                job->chosen = !error;
             }
-            if (!error.empty()) return job->Finish(EMCIDeviceError(error, DeviceErrorKind::Output));
+            if (error) return job->Finish(EMCIDeviceError(*error, DeviceErrorKind::Output));
         }
         // Set afresh each time: a pipeline made anew after one was let go has none yet.
         g_object_set(pipe->playbin.get(), "uri", uri.c_str(), nullptr);
@@ -754,7 +773,6 @@ void GstMediaDevice::Close()
     atEnd_ = false;
     broken_ = false;
     natural_ = {};
-    placed_ = {};
     tags_ = {};
     // What broke the closed medium is no news once another is opened or asked for.
     lastError_.clear();
@@ -971,14 +989,15 @@ void GstMediaDevice::GetDisplayRect(DisplayRect& rect)
 
 void GstMediaDevice::SetDisplayRect(const DisplayRect& rect)
 {
-    if (!open_ || natural_.width <= 0 || natural_.height <= 0) return;
-    // Kept for a shown display; the hidden one draws nothing.
-    placed_ = rect.width == 0 && rect.height == 0 ? DisplayRect{rect.left, rect.top, natural_.width, natural_.height} : rect;
+    // The display is never shown, so no picture is drawn anywhere: the rectangle is taken, as the
+    // loading rule gives it, and nothing more.
+    (void)rect;
 }
 
-std::string GstMediaDevice::TakeLastError()
+std::optional<std::string> GstMediaDevice::TakeLastError()
 {
     DrainBus();
+    if (lastError_.empty()) return std::nullopt;
     return std::exchange(lastError_, {});
 }
 
@@ -1014,7 +1033,6 @@ void GstMediaDevice::GoOnIntoHandedOver()
     ReadDuration();
     ReadNaturalSize();
     ReadTags();
-    placed_ = natural_;
     lastPosition_ = 0;
     atEnd_ = false;
     wentOn_ = fileName_;

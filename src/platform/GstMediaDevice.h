@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/GaplessQueue.h"
 #include "platform/MediaDevice.h"
@@ -13,21 +14,30 @@
 
 namespace rorizu {
 
-// The media device over one GStreamer playbin, reused from file to file. The device learns of the
-// end of a stream or a playback error by draining its bus without blocking whenever Mode() or
-// Position() is read. What can wait on the sound server (state changes, seeks, prerolls) runs on
-// the pipeline's own thread, and the caller waits for it only a short while: a server that does not
-// answer makes a command complete later, or an open fail, instead of holding the caller.
+// The media device over one GStreamer playbin, reused from file to file. Its methods run on the
+// caller's (the main) thread. The device learns of the end of a stream or a playback error by
+// draining its bus without blocking whenever Mode() or Position() is read. GStreamer's streaming
+// threads run the bus sync handler, about-to-finish and the pad probes: they only record what
+// happened, in the shared Pipeline and GaplessQueue, and call the news callback (through
+// CrossThreadCallback, no lock of ours held). What can wait on the sound server (state changes,
+// seeks, prerolls) runs on the pipeline's own thread, and the caller waits for it only a short
+// while: a server that does not answer makes a command complete later, or an open fail, instead of
+// holding the caller.
 class GstMediaDevice : public MediaDevice {
 public:
+    // Sound to PulseAudio, else to ALSA's default device.
     GstMediaDevice();
+    // Sound to the first of `outputs` that answers, each "factory property=value ...": a test runs
+    // the device on "fakesink sync=true" where no sound server is to be had.
+    explicit GstMediaDevice(std::vector<std::string> outputs);
     ~GstMediaDevice() override;
     GstMediaDevice(const GstMediaDevice&) = delete;
     GstMediaDevice& operator=(const GstMediaDevice&) = delete;
 
     const std::string& FileName() const override { return fileName_; }
     void SetFileName(std::string path) override { fileName_ = std::move(path); }
-    void SetDisplay(DisplayTarget* display) override { display_ = display; }
+    // Nothing is drawn into the display window, which is never shown.
+    void SetDisplay(DisplayTarget*) override {}
 
     void Open() override;
     void Close() override;
@@ -45,7 +55,7 @@ public:
     void GetDisplayRect(DisplayRect& rect) override;
     void SetDisplayRect(const DisplayRect& rect) override;
 
-    std::string TakeLastError() override;
+    std::optional<std::string> TakeLastError() override;
     TrackTags Tags() const override { return tags_; }
     void QueueNext(const std::string& path) override;
     std::string QueuedNext() override;
@@ -106,9 +116,9 @@ private:
     bool ReplaceQueued(GaplessQueue::Entry next);
     bool DropQueued() { return ReplaceQueued({}); }
 
+    const std::vector<std::string> outputs_;
     std::string fileName_;
     std::string uri_;  // of the open file
-    DisplayTarget* display_ = nullptr;
     // Both shared with every pipeline the device makes, whose streaming threads reach them.
     std::shared_ptr<NewsLine> news_;
     std::shared_ptr<GaplessQueue> queue_ = std::make_shared<GaplessQueue>();
@@ -133,7 +143,6 @@ private:
     std::string wentOn_;
 
     DisplayRect natural_;
-    DisplayRect placed_;
     TrackTags tags_;
 };
 

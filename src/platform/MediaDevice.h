@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/PlayerError.h"
@@ -85,8 +86,8 @@ public:
     virtual void SetDisplayRect(const DisplayRect& rect) = 0;
 
     // An error that stopped playback on its own (a file that breaks mid-way, a sound server that
-    // went away), handed out once; empty when there is none. The device is then stopped.
-    virtual std::string TakeLastError() = 0;
+    // went away), handed out once; none when there is none. The device is then stopped.
+    [[nodiscard]] virtual std::optional<std::string> TakeLastError() = 0;
 
     // The open medium's tags, read when Open completed; empty with no device open.
     virtual TrackTags Tags() const { return {}; }

@@ -1,4 +1,5 @@
 #include "platform/Mp3Duration.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -264,22 +265,12 @@ public:
     explicit FileSource(const std::string& path)
     {
         // Non-blocking: a FIFO would otherwise wait for a writer in the open itself.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return;
+        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         struct stat info {};
-        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-        }
+        if (file.IsOpen() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode)) file_ = std::move(file);
     }
-    ~FileSource() override
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
 
     std::span<const std::uint8_t> From(std::uint64_t at, std::size_t want) override
     {
@@ -295,7 +286,7 @@ public:
     std::uint64_t ExpectedSize() const override
     {
         struct stat info {};
-        return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        return ::fstat(file_.Get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     }
     bool Spent() const override { return read_ > kReadBound; }
 
@@ -310,7 +301,7 @@ private:
         start_ = at;
         length_ = 0;
         while (length_ < buffer_.size()) {
-            const ssize_t got = ::pread(fd_, buffer_.data() + length_, buffer_.size() - length_,
+            const ssize_t got = ::pread(file_.Get(), buffer_.data() + length_, buffer_.size() - length_,
                                         static_cast<off_t>(at + length_));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
@@ -323,7 +314,7 @@ private:
         }
     }
 
-    int fd_ = -1;
+    UniqueFd file_;
     std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kBlock);
     std::uint64_t start_ = 0;
     std::size_t length_ = 0;

@@ -164,7 +164,7 @@ void Timer1Timer(Player& p)
     if (!state.SeekThumbHeld) SyncSeekThumb(p);
 
     // Playback that broke on its own (a damaged file, the sound server gone) is told once.
-    if (auto error = device.TakeLastError(); !error.empty()) throw EMCIDeviceError(error);
+    if (auto error = device.TakeLastError()) throw EMCIDeviceError(*error);
 }
 
 bool TickIsBusy(Player& p)

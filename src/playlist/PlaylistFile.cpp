@@ -1,5 +1,7 @@
 #include "playlist/PlaylistFile.h"
 
+#include "platform/UniqueFd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,36 +60,6 @@ constexpr off_t kMaxPlaylistBytes = off_t{64} << 20;
 {
     ThrowOpenError(fileName, "It is larger than 64 MiB, more than any playlist holds");
 }
-
-// Owns a descriptor; closing twice or leaking one on an early throw is what this prevents.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-    // Close and report: on NFS and some FUSE file systems a write error only shows up here.
-    int Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // The temporary file is removed unless it was renamed into place.
 class TemporaryFile {
@@ -182,7 +154,7 @@ int FollowLinks(const std::string& fileName, std::string& target)
 // Writes the list into the file itself, as a program that writes a file directly does: the file
 // keeps its owner, group, mode and every other name it has. Its room is taken first, so that a full
 // disk fails before anything of the old list is overwritten where the file system can tell.
-void WriteInPlace(FileDescriptor& file, const std::string& fileName, std::string_view text)
+void WriteInPlace(UniqueFd& file, const std::string& fileName, std::string_view text)
 {
     if (!text.empty() && ::fallocate(file.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
@@ -319,7 +291,7 @@ std::string ReadPlaylistBytes(const std::string& fileName)
         ThrowNotRegular(fileName, info.st_mode);
     }
     // Non-blocking all the same: the name may have been replaced by a FIFO since.
-    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0) {
         ThrowOpenError(fileName, errno);
     }
@@ -389,7 +361,7 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
         // A device or a pipe holds no list to protect, and renaming over it would replace the
         // node itself (think /dev/null): write into it instead. Non-blocking, so a pipe with
         // no reader fails at once rather than hanging.
-        FileDescriptor node(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd node(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
         if (node.Get() < 0) {
             ThrowCreateError(fileName, errno);
         }
@@ -407,9 +379,9 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
     // itself may: the right to write it is asked first (a rename needs only the folder's), and where
     // the replacement could not be what the file is (its owner and group, its other names) or no
     // temporary file can be made beside it, the file is written directly instead.
-    FileDescriptor inPlace;
+    UniqueFd inPlace;
     if (exists) {
-        inPlace = FileDescriptor(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        inPlace = UniqueFd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (inPlace.Get() < 0 || ::fstat(inPlace.Get(), &existing) != 0) {
             ThrowCreateError(fileName, errno);
         }
@@ -420,7 +392,7 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
     }
 
     TemporaryFile temporary;
-    FileDescriptor file(CreateTemporaryNextTo(target, exists ? 0600 : 0666, temporary));
+    UniqueFd file(CreateTemporaryNextTo(target, exists ? 0600 : 0666, temporary));
     if (file.Get() < 0) {
         if (exists && (errno == EACCES || errno == EPERM)) {
             WriteInPlace(inPlace, fileName, text);
@@ -432,7 +404,8 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
         // Only root may give a file away; anyone else's replacement would change hands.
         const bool sameHands = existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
         if (!sameHands && ::fchown(file.Get(), existing.st_uid, existing.st_gid) != 0) {
-            file.Close();
+            // The temporary file is given up (and removed with its guard); how its close went is no matter.
+            (void)file.Close();
             WriteInPlace(inPlace, fileName, text);
             return;
         }
@@ -464,7 +437,7 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
     const size_t slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
-    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.Get() >= 0) {
         ::fsync(folderFd.Get());
     }

@@ -127,7 +127,7 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
     const std::int32_t position = device.Position();
     EXPECT_GE(position, 200);
     EXPECT_LE(position, device.Length());
-    const std::string broke = device.TakeLastError();
+    const std::string broke = device.TakeLastError().value_or("");
     EXPECT_EQ(broke.rfind("The sound output stopped: ", 0), 0u) << "says what broke: " << broke;
 
     // Handed out once, and the torn-down pipeline posts no more.
@@ -136,14 +136,14 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
         EXPECT_EQ(device.Position(), position);
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(device.TakeLastError(), "");
+    EXPECT_EQ(device.TakeLastError(), std::nullopt);
 
     // Playing again with the server still gone fails again, once, and raises nothing.
     EXPECT_NO_THROW(device.Play());
     WaitUntil([&] { return device.Mode() != MediaMode::Playing; }, 5s);
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
-    EXPECT_NE(device.TakeLastError(), "");
-    EXPECT_EQ(device.TakeLastError(), "");
+    EXPECT_NE(device.TakeLastError(), std::nullopt);
+    EXPECT_EQ(device.TakeLastError(), std::nullopt);
 }
 
 bool LibavLoaded()

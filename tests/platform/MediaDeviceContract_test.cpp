@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FakeMediaDevice.h"
 #include "TestKit.h"
@@ -65,6 +66,7 @@ std::vector<Medium> Media()
 // generously because a null sink can hold a new stream back for over a second.
 class GstHarness {
 public:
+    GstHarness() = default;
     MediaDevice& device() { return device_; }
     void Wait(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
@@ -72,8 +74,18 @@ public:
         return test::WaitUntil(done, bound);
     }
 
+protected:
+    explicit GstHarness(std::vector<std::string> outputs) : device_(std::move(outputs)) {}
+
 private:
     GstMediaDevice device_;
+};
+
+// The same device with its sound going to a sink that keeps time by the clock and plays nowhere,
+// as GStreamer's own player tests run: the contract holds on a machine without a sound server.
+class GstFakeSinkHarness : public GstHarness {
+public:
+    GstFakeSinkHarness() : GstHarness({"fakesink sync=true"}) {}
 };
 
 // The fake, knowing the same files under the same names with the same lengths. Time passes only
@@ -161,13 +173,15 @@ protected:
     Harness harness;
 };
 
-using Harnesses = ::testing::Types<GstHarness, FakeHarness>;
+using Harnesses = ::testing::Types<GstHarness, GstFakeSinkHarness, FakeHarness>;
 class HarnessNames {
 public:
     template <class T>
     static std::string GetName(int)
     {
-        return std::is_same_v<T, GstHarness> ? "Gst" : "Fake";
+        if (std::is_same_v<T, GstHarness>) return "Gst";
+        if (std::is_same_v<T, GstFakeSinkHarness>) return "GstOnFakeSink";
+        return "Fake";
     }
 };
 TYPED_TEST_SUITE(MediaDeviceContract, Harnesses, HarnessNames);

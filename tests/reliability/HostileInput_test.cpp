@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -21,6 +22,7 @@ namespace rorizu::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // What the user does with a hostile input, and what the player must show for it afterwards.
 struct HostileInput {

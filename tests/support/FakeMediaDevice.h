@@ -52,7 +52,11 @@ public:
     MediaMode Mode() override { return open_ ? mode_ : MediaMode::NotReady; }
     void GetDisplayRect(DisplayRect& rect) override;
     void SetDisplayRect(const DisplayRect& rect) override;
-    std::string TakeLastError() override { return std::exchange(lastError_, {}); }
+    std::optional<std::string> TakeLastError() override
+    {
+        if (lastError_.empty()) return std::nullopt;
+        return std::exchange(lastError_, {});
+    }
     void QueueNext(const std::string& path) override
     {
         if (gapless) queued_ = path;
