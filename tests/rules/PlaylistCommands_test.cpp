@@ -25,12 +25,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using Names = std::vector<std::string>;
 
-Names ShownNames(const Playlist& playlist)
-{
-    Names names;
-    for (int i = 0; i < playlist.Count(); ++i) names.push_back(playlist.Shown(i));
-    return names;
-}
+using test::ShownNames;
 
 // Each test gets a folder of its own, removed afterwards.
 class PlaylistCommandsTest : public ::testing::Test {

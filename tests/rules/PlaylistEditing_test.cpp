@@ -17,12 +17,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using Names = std::vector<std::string>;
 
-Names ShownNames(const Playlist& playlist)
-{
-    Names names;
-    for (int i = 0; i < playlist.Count(); ++i) names.push_back(playlist.Shown(i));
-    return names;
-}
+using test::ShownNames;
 
 // The shown names must still name the paths entry for entry.
 void ExpectParallel(const Playlist& playlist)

@@ -1,7 +1,11 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "FakeMediaDevice.h"
 #include "FakeViews.h"
 #include "playback/Player.h"
+#include "playlist/Playlist.h"
 
 namespace rorizu::test {
 
@@ -25,5 +29,13 @@ struct PlayerFixture {
         playlist.Append(path.substr(path.find_last_of('/') + 1), path);
     }
 };
+
+// The playlist's shown names, in order.
+inline std::vector<std::string> ShownNames(const Playlist& playlist)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < playlist.Count(); ++i) names.push_back(playlist.Shown(i));
+    return names;
+}
 
 }  // namespace rorizu::test
