@@ -27,7 +27,10 @@ using rorizu::test::Clock;
 
 using rorizu::bench::Fixture;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The GStreamer device, with the time spent in each call that changes it added up by name.
 class TimedDevice : public rorizu::MediaDevice {
@@ -37,14 +40,32 @@ public:
     const std::string& FileName() const override { return device_.FileName(); }
     void SetFileName(std::string path) override { device_.SetFileName(std::move(path)); }
     void SetDisplay(rorizu::DisplayTarget* display) override { device_.SetDisplay(display); }
-    void Open() override { Timed("Open", [&] { device_.Open(); }); }
-    void Close() override { Timed("Close", [&] { device_.Close(); }); }
+    void Open() override
+    {
+        Timed("Open", [&] { device_.Open(); });
+    }
+    void Close() override
+    {
+        Timed("Close", [&] { device_.Close(); });
+    }
     bool IsOpen() const override { return device_.IsOpen(); }
-    void Play() override { Timed("Play", [&] { device_.Play(); }); }
-    void Stop() override { Timed("Stop", [&] { device_.Stop(); }); }
-    void Pause() override { Timed("Pause", [&] { device_.Pause(); }); }
+    void Play() override
+    {
+        Timed("Play", [&] { device_.Play(); });
+    }
+    void Stop() override
+    {
+        Timed("Stop", [&] { device_.Stop(); });
+    }
+    void Pause() override
+    {
+        Timed("Pause", [&] { device_.Pause(); });
+    }
     std::int32_t Position() override { return device_.Position(); }
-    void SetPosition(std::int32_t ms) override { Timed("SetPosition", [&] { device_.SetPosition(ms); }); }
+    void SetPosition(std::int32_t ms) override
+    {
+        Timed("SetPosition", [&] { device_.SetPosition(ms); });
+    }
     std::int32_t Length() override { return device_.Length(); }
     rorizu::MediaMode Mode() override { return device_.Mode(); }
     void GetDisplayRect(rorizu::DisplayRect& rect) override { device_.GetDisplayRect(rect); }

@@ -33,7 +33,10 @@ using rorizu::bench::Fixture;
 constexpr std::int32_t kBlockMs = 5000;
 
 // A place in the middle of a quiet (even) or loud (odd) block.
-std::int32_t PlaceIn(int block) { return block * kBlockMs + kBlockMs / 2; }
+std::int32_t PlaceIn(int block)
+{
+    return block * kBlockMs + kBlockMs / 2;
+}
 
 enum class Gesture { ThumbRelease, TrackClick };
 

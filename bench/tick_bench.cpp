@@ -90,4 +90,7 @@ BENCHMARK(BM_TickGstDevice)->Name("Tick/gst-device-mp3")->Unit(benchmark::kMicro
 
 }  // namespace
 
-int main(int argc, char** argv) { return rorizu::bench::RunWithQtApplication(argc, argv); }
+int main(int argc, char** argv)
+{
+    return rorizu::bench::RunWithQtApplication(argc, argv);
+}

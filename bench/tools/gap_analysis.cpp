@@ -12,10 +12,13 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kThreshold = 64;       // a test tone is thousands; the null sink's silence is 0
-constexpr long kShortestGap = 10;    // frames: a sine is near zero for one frame at most
+constexpr int kThreshold = 64;     // a test tone is thousands; the null sink's silence is 0
+constexpr long kShortestGap = 10;  // frames: a sine is near zero for one frame at most
 
-double Ms(long frames) { return frames * 1000.0 / kRate; }
+double Ms(long frames)
+{
+    return frames * 1000.0 / kRate;
+}
 
 }  // namespace
 

@@ -296,7 +296,8 @@ QVariantMap MprisService::Metadata()
     const TrackTags tags = device.IsOpen() ? device.Tags() : TrackTags{};
     map.insert(QStringLiteral("xesam:title"),
                tags.title.empty() ? FromBytes(ShownName(path)) : QString::fromStdString(tags.title));
-    if (!tags.artist.empty()) map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(tags.artist)});
+    if (!tags.artist.empty())
+        map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(tags.artist)});
     if (!tags.album.empty()) map.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags.album));
     return map;
 }

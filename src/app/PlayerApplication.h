@@ -1,11 +1,11 @@
 #pragma once
 #include <memory>
 
-#include "playback/PlayerState.h"
 #include "platform/CdAudio.h"
 #include "platform/MediaDevice.h"
 #include "platform/MemoryStatus.h"
 #include "platform/WaveVolume.h"
+#include "playback/PlayerState.h"
 #include "playback/PositionStore.h"
 #include "playlist/Playlist.h"
 

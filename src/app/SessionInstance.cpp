@@ -47,8 +47,8 @@ SessionInstance::Role SessionInstance::Claim(const std::vector<std::string>& fil
             kService, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
         if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered) return Role::First;
 
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                           paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kService, kPath, kInterface, paths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
         if (!paths.isEmpty()) call << QVariant::fromValue(paths);
         const QDBusMessage answer = bus.call(call, QDBus::Block, kHandOverTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage) return Role::HandedOver;

@@ -19,9 +19,12 @@ namespace {
 using Guid = std::array<std::uint8_t, 16>;
 
 // As they lie in the file (the first three fields little-endian).
-constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kDataObject{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-constexpr Guid kFilePropertiesObject{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                             0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kDataObject{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kFilePropertiesObject{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                     0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 
 // What is read at most: the header's start (its file properties come first in every file seen),
 // and this many packets from the end.
@@ -38,7 +41,9 @@ public:
     std::uint64_t RegularSize() const
     {
         struct stat info {};
-        return file_.IsOpen() && ::fstat(file_.Get(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+        return file_.IsOpen() && ::fstat(file_.Get(), &info) == 0 && S_ISREG(info.st_mode)
+                   ? static_cast<std::uint64_t>(info.st_size)
+                   : 0;
     }
 
     // Up to `bytes` bytes from `at`; fewer where the file ends (or a read fails).
@@ -128,7 +133,7 @@ std::uint64_t LatestPresentation(std::span<const std::uint8_t> packet)
     }
     std::uint64_t latest = 0;
     for (std::uint64_t i = 0; i < payloads && r.Ok(); ++i) {
-        r.Skip(1);  // stream number
+        r.Skip(1);                                           // stream number
         r.Field(static_cast<unsigned>(propertyFlags >> 4));  // media object number
         const auto offset = r.Field(static_cast<unsigned>(propertyFlags >> 2));
         const auto replicated = r.Field(static_cast<unsigned>(propertyFlags));

@@ -12,8 +12,14 @@ namespace rorizu {
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // -1, 0 or 1: one file or folder name against another, digits as numbers, letters without case.
 int NaturalCompareName(std::string_view a, std::string_view b)
@@ -111,7 +117,8 @@ bool NaturalPathLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
-std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, const std::vector<std::string>& extensions)
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
+                                       const std::vector<std::string>& extensions)
 {
     std::vector<std::string> out;
     std::set<FolderId> seen;
@@ -123,7 +130,8 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, co
         }
         std::vector<std::string> files;
         CollectFiles(path, info, extensions, seen, files);
-        std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return NaturalPathLess(a, b); });
+        std::sort(files.begin(), files.end(),
+                  [](const std::string& a, const std::string& b) { return NaturalPathLess(a, b); });
         for (std::string& file : files) out.push_back(std::move(file));
     }
     return out;

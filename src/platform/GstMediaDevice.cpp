@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -47,7 +47,10 @@ constexpr std::chrono::milliseconds kQuietBound{50};
 constexpr std::chrono::milliseconds kProbeBound{150};
 constexpr const char* kNoAnswer = "The sound output does not answer";
 
-EMCIDeviceError NoAnswer() { return EMCIDeviceError(kNoAnswer, DeviceErrorKind::Output); }
+EMCIDeviceError NoAnswer()
+{
+    return EMCIDeviceError(kNoAnswer, DeviceErrorKind::Output);
+}
 
 // A real file holds a demuxer or two (a tag, then the container). Each tag found in front of the
 // stream plugs another tag demuxer in the chain, so a file of thousands of empty tags grows it for
@@ -147,13 +150,13 @@ std::string PlaybackErrorText(GstMessage* message, GstElement* playbin)
 const char* DebianPackageFor(std::string_view caps)
 {
     static constexpr std::pair<std::string_view, const char*> kPackages[] = {
-        {"audio/mpeg", "gstreamer1.0-plugins-good"},       // mpegaudioparse, mpg123audiodec
-        {"audio/x-wav", "gstreamer1.0-plugins-good"},      // wavparse
-        {"audio/midi", "gstreamer1.0-plugins-bad"},        // midiparse
+        {"audio/mpeg", "gstreamer1.0-plugins-good"},         // mpegaudioparse, mpg123audiodec
+        {"audio/x-wav", "gstreamer1.0-plugins-good"},        // wavparse
+        {"audio/midi", "gstreamer1.0-plugins-bad"},          // midiparse
         {"audio/x-midi-event", "gstreamer1.0-plugins-bad"},  // fluiddec
-        {"video/x-ms-asf", "gstreamer1.0-plugins-ugly"},   // asfdemux (WMA, WMV)
-        {"audio/x-wma", "gstreamer1.0-libav"},             // avdec_wmav1, avdec_wmav2
-        {"video/x-wmv", "gstreamer1.0-libav"},             // avdec_wmv1, avdec_wmv2, avdec_wmv3
+        {"video/x-ms-asf", "gstreamer1.0-plugins-ugly"},     // asfdemux (WMA, WMV)
+        {"audio/x-wma", "gstreamer1.0-libav"},               // avdec_wmav1, avdec_wmav2
+        {"video/x-wmv", "gstreamer1.0-libav"},               // avdec_wmv1, avdec_wmv2, avdec_wmv3
     };
     for (const auto& [type, package] : kPackages) {
         if (caps.starts_with(type) && (caps.size() == type.size() || caps[type.size()] == ',')) return package;
@@ -177,7 +180,8 @@ std::string MissingPluginText(GstMessage* message)
         for (std::string_view kind : {"decoder-", "encoder-"}) {
             if (what.starts_with(kind)) what.remove_prefix(kind.size());
         }
-        if (const char* package = DebianPackageFor(what)) text += std::string(" (in the Debian package ") + package + ")";
+        if (const char* package = DebianPackageFor(what))
+            text += std::string(" (in the Debian package ") + package + ")";
     }
     return text;
 }
@@ -240,8 +244,7 @@ namespace {
 
 void DropBusMessages(GstBus* bus)
 {
-    while (GstMessagePtr message{gst_bus_pop(bus)}) {
-    }
+    while (GstMessagePtr message{gst_bus_pop(bus)}) {}
 }
 
 // An output as "factory property=value ...": the element, its properties set; none when the
@@ -277,10 +280,10 @@ GstElementPtr MakeOutput(const std::string& description, std::string& factory)
         }
         // The sound server's policy and its mixers see a music player, named as the desktop names it.
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "stream-properties")) {
-            GstStructure* props = gst_structure_new("props", "media.role", G_TYPE_STRING, "music", "application.id",
-                                                    G_TYPE_STRING, AppIdentity::kId, "application.name", G_TYPE_STRING,
-                                                    AppIdentity::kName, "application.icon_name", G_TYPE_STRING,
-                                                    AppIdentity::kIconName, nullptr);
+            GstStructure* props =
+                gst_structure_new("props", "media.role", G_TYPE_STRING, "music", "application.id", G_TYPE_STRING,
+                                  AppIdentity::kId, "application.name", G_TYPE_STRING, AppIdentity::kName,
+                                  "application.icon_name", G_TYPE_STRING, AppIdentity::kIconName, nullptr);
             g_object_set(sink.get(), "stream-properties", props, nullptr);
             gst_structure_free(props);
         }
@@ -333,7 +336,8 @@ GstElementPtr MakeOutput(const std::string& description, std::string& factory)
     return "No sound output: no PulseAudio server answers and no ALSA device can be opened";
 }
 
-// Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error, if any. Runs on the pipeline's thread, and gives up early once `cancelled` is set.
+// Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error, if any. Runs on the pipeline's
+// thread, and gives up early once `cancelled` is set.
 std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled)
 {
     // A decoder or demuxer that is not installed is asked for before the error that follows; the
@@ -355,8 +359,8 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element that failed has posted its reason already.
         for (;;) {
-            GstMessagePtr message(
-                gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
+            GstMessagePtr message(gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND,
+                                                             GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
             if (!message || GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
             note(message.get());
         }
@@ -365,7 +369,8 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollTimeout);
     while (!cancelled) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return failure(nullptr);
         const auto slice = std::min<std::int64_t>(left.count(), 50 * GST_MSECOND);
         GstMessagePtr message(gst_bus_timed_pop_filtered(
@@ -406,7 +411,8 @@ GstPadProbeReturn RepairPlayDuration(GstPad*, GstPadProbeInfo* info, gpointer da
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer) return GST_PAD_PROBE_OK;  // asked before a pull, with nothing pulled yet
     const auto& repair = *static_cast<const AsfPlayDurationRepair*>(data);
-    const guint64 offset = GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) : GST_PAD_PROBE_INFO_OFFSET(info);
+    const guint64 offset =
+        GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) : GST_PAD_PROBE_INFO_OFFSET(info);
     const gsize size = gst_buffer_get_size(buffer);
     if (offset == GST_BUFFER_OFFSET_NONE || repair.offset + 8 <= offset || repair.offset >= offset + size)
         return GST_PAD_PROBE_OK;
@@ -436,7 +442,8 @@ void SetUpSource(GstElement*, GstElement* source, gpointer)
     // Owned by the probe from here, freed with it.
     auto* kept = g_new(AsfPlayDurationRepair, 1);
     *kept = *repair;
-    gst_pad_add_probe(pad.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
+    gst_pad_add_probe(pad.get(),
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
                       RepairPlayDuration, kept, g_free);
 }
 
@@ -455,8 +462,7 @@ GstMediaDevice::GstMediaDevice() : GstMediaDevice(std::vector<std::string>{"puls
 
 GstMediaDevice::GstMediaDevice(std::vector<std::string> outputs)
     : outputs_(std::move(outputs)), news_(std::make_shared<NewsLine>())
-{
-}
+{}
 
 GstMediaDevice::~GstMediaDevice()
 {
@@ -611,7 +617,8 @@ void GstMediaDevice::Open()
     GError* rawError = nullptr;
     GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
     GErrorPtr uriError(rawError);
-    if (!uri) FailOpen(EMCIDeviceError(AboutTheFile(uriError && uriError->message ? uriError->message : kUnknownError)));
+    if (!uri)
+        FailOpen(EMCIDeviceError(AboutTheFile(uriError && uriError->message ? uriError->message : kUnknownError)));
     uri_ = uri.get();
 
     if (std::optional<EMCIDeviceError> failure = Preroll(held)) {
@@ -702,8 +709,8 @@ void GstMediaDevice::ReadDuration()
     } else if (auto frames = ScanMp3File(fileName_)) {
         // An MP3 without a Xing/Info header: the demuxer only estimates from the bit rate, and
         // wrongly for variable rates. Counting the frames is exact.
-        lengthNs_ = static_cast<std::int64_t>(
-            gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND, static_cast<guint64>(frames->sampleRate)));
+        lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND,
+                                                                    static_cast<guint64>(frames->sampleRate)));
     } else if (auto ms = AsfPacketsMilliseconds(fileName_)) {
         // An ASF header whose play duration is none or less than its preroll gives no length (the
         // source's repair of it made the demuxer know better, unless the file changed meanwhile):
@@ -784,7 +791,7 @@ void GstMediaDevice::DrainBus()
     if (!open_ || !Settled()) return;
     // Everything but these three is dropped on the way: state changes, tags, a stale ASYNC_DONE.
     while (GstMessagePtr message{gst_bus_pop_filtered(
-               pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START))}) {
+        pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START))}) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             // An error while the next file is handed over and not yet begun is that file's: it is
             // not gone into, and its Open will tell.
@@ -864,8 +871,9 @@ void GstMediaDevice::SeekAndWait(std::int64_t ns)
 {
     resumeNeedsFlush_ = false;
     worker_->Post([pipe = pipeline_, ns] {
-        GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                            GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        GstEvent* seek =
+            gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                               GST_SEEK_TYPE_SET, ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
         if (!gst_element_send_event(pipe->playbin.get(), seek)) return;
         // The flush has made the pipeline lose its preroll before send_event returns, so this waits
         // for the new one. Not an ASYNC_DONE from the bus: the bin gives it a seqnum of its own, and

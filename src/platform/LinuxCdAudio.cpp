@@ -12,7 +12,8 @@
 namespace rorizu {
 namespace {
 
-bool SameWord(std::string_view word, std::string_view expected) {
+bool SameWord(std::string_view word, std::string_view expected)
+{
     if (word.size() != expected.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
         char c = word[i];
@@ -22,11 +23,15 @@ bool SameWord(std::string_view word, std::string_view expected) {
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
-std::optional<CdDoorAction> ParseCdCommand(std::string_view command) {
+std::optional<CdDoorAction> ParseCdCommand(std::string_view command)
+{
     std::array<std::string_view, 5> words;
     std::size_t count = 0;
     std::size_t i = 0;
@@ -50,7 +55,8 @@ LinuxCdAudio::LinuxCdAudio() : LinuxCdAudio({"/dev/cdrom", "/dev/sr0"}) {}
 
 LinuxCdAudio::LinuxCdAudio(std::vector<std::string> devicePaths) : devicePaths_(std::move(devicePaths)) {}
 
-int LinuxCdAudio::Send(std::string_view command) {
+int LinuxCdAudio::Send(std::string_view command)
+{
     const auto action = ParseCdCommand(command);
     if (!action) return kCdUnknownCommand;
     for (const auto& path : devicePaths_) {

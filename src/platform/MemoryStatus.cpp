@@ -15,7 +15,8 @@ struct MeminfoFields {
     std::optional<std::uint64_t> total, available, free, buffers, cached, reclaimable;
 };
 
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s)
+{
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t");
@@ -24,7 +25,8 @@ std::string_view TrimBlanks(std::string_view s) {
 
 // "     524288 kB" -> bytes. Every size line of /proc/meminfo is in kB; a line without the unit is
 // a count (HugePages_*), which none of the fields read here is.
-std::optional<std::uint64_t> ParseKilobytes(std::string_view value) {
+std::optional<std::uint64_t> ParseKilobytes(std::string_view value)
+{
     value = TrimBlanks(value);
     std::uint64_t kb = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), kb);
@@ -34,13 +36,15 @@ std::optional<std::uint64_t> ParseKilobytes(std::string_view value) {
     return kb * 1024;
 }
 
-std::uint32_t LoadPercent(std::uint64_t total, std::uint64_t available) {
+std::uint32_t LoadPercent(std::uint64_t total, std::uint64_t available)
+{
     if (total == 0 || available >= total) return 0;
     const double used = static_cast<double>(total - available);
     return static_cast<std::uint32_t>(std::nearbyint(used / static_cast<double>(total) * 100.0));
 }
 
-std::optional<MemoryStatus> FromSysinfo() {
+std::optional<MemoryStatus> FromSysinfo()
+{
     struct sysinfo info {};
     if (sysinfo(&info) != 0) return std::nullopt;
     const std::uint64_t unit = info.mem_unit ? info.mem_unit : 1;
@@ -51,7 +55,8 @@ std::optional<MemoryStatus> FromSysinfo() {
 
 }  // namespace
 
-std::optional<MemoryStatus> ParseMeminfo(std::string_view text) {
+std::optional<MemoryStatus> ParseMeminfo(std::string_view text)
+{
     MeminfoFields f;
     while (!text.empty()) {
         const auto eol = text.find('\n');
@@ -62,12 +67,18 @@ std::optional<MemoryStatus> ParseMeminfo(std::string_view text) {
         const std::string_view key = line.substr(0, colon);
         const auto value = ParseKilobytes(line.substr(colon + 1));
         if (!value) continue;
-        if (key == "MemTotal") f.total = value;
-        else if (key == "MemAvailable") f.available = value;
-        else if (key == "MemFree") f.free = value;
-        else if (key == "Buffers") f.buffers = value;
-        else if (key == "Cached") f.cached = value;
-        else if (key == "SReclaimable") f.reclaimable = value;
+        if (key == "MemTotal")
+            f.total = value;
+        else if (key == "MemAvailable")
+            f.available = value;
+        else if (key == "MemFree")
+            f.free = value;
+        else if (key == "Buffers")
+            f.buffers = value;
+        else if (key == "Cached")
+            f.cached = value;
+        else if (key == "SReclaimable")
+            f.reclaimable = value;
     }
     if (!f.total || *f.total == 0) return std::nullopt;
     std::uint64_t available = 0;
@@ -83,7 +94,8 @@ std::optional<MemoryStatus> ParseMeminfo(std::string_view text) {
     return MemoryStatus{*f.total, LoadPercent(*f.total, available)};
 }
 
-MemoryStatus GlobalMemoryStatus() {
+MemoryStatus GlobalMemoryStatus()
+{
     std::ifstream in("/proc/meminfo");
     if (in) {
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -24,8 +24,7 @@ class EMCIDeviceError : public PlayerError {
 public:
     explicit EMCIDeviceError(const std::string& message, DeviceErrorKind kind = DeviceErrorKind::Medium)
         : PlayerError(message), kind_(kind)
-    {
-    }
+    {}
     DeviceErrorKind Kind() const noexcept { return kind_; }
 
 private:

@@ -22,7 +22,8 @@ namespace rorizu {
 namespace {
 
 struct MainloopFree {
-    void operator()(pa_threaded_mainloop* m) const {
+    void operator()(pa_threaded_mainloop* m) const
+    {
         pa_threaded_mainloop_stop(m);
         pa_threaded_mainloop_free(m);
     }
@@ -30,7 +31,8 @@ struct MainloopFree {
 
 // Detaches our callbacks first: a context being torn down must never call back into us.
 struct ContextRelease {
-    void operator()(pa_context* c) const {
+    void operator()(pa_context* c) const
+    {
         pa_context_set_state_callback(c, nullptr, nullptr);
         pa_context_set_subscribe_callback(c, nullptr, nullptr);
         pa_context_disconnect(c);
@@ -49,10 +51,12 @@ using OperationPtr = std::unique_ptr<pa_operation, OperationUnref>;
 class MainloopLock {
 public:
     explicit MainloopLock(pa_threaded_mainloop* mainloop)
-        : mainloop_(pa_threaded_mainloop_in_thread(mainloop) ? nullptr : mainloop) {
+        : mainloop_(pa_threaded_mainloop_in_thread(mainloop) ? nullptr : mainloop)
+    {
         if (mainloop_) pa_threaded_mainloop_lock(mainloop_);
     }
-    ~MainloopLock() {
+    ~MainloopLock()
+    {
         if (mainloop_) pa_threaded_mainloop_unlock(mainloop_);
     }
     MainloopLock(const MainloopLock&) = delete;
@@ -76,7 +80,8 @@ class PulseWaveVolume::Connection {
 public:
     explicit Connection(PulseVolumeOptions options) : options_(std::move(options)) {}
 
-    void Start() {
+    void Start()
+    {
         mainloop_.reset(pa_threaded_mainloop_new());
         if (!mainloop_) return Settle();
         pa_threaded_mainloop_set_name(mainloop_.get(), "rorizu-volume");
@@ -98,7 +103,8 @@ public:
         settledChanged_.wait_for(lock, options_.connectBound, [this] { return settled_; });
     }
 
-    ~Connection() {
+    ~Connection()
+    {
         if (!mainloop_) return;
         {
             const MainloopLock lock(mainloop_.get());
@@ -113,12 +119,14 @@ public:
 
     void SetChangeCallback(std::function<void()> callback) { changed_.Set(std::move(callback)); }
 
-    void Write(std::uint32_t volume) {
+    void Write(std::uint32_t volume)
+    {
         if (!mainloop_ || !HasControl()) return;
         const MainloopLock lock(mainloop_.get());
         if (context_ && pa_context_get_state(context_.get()) == PA_CONTEXT_READY && sinkIndex_ != PA_INVALID_INDEX) {
             const pa_cvolume sinkVolume = SinkVolumeFromWave(volume, sinkMap_);
-            OperationPtr op(pa_context_set_sink_volume_by_index(context_.get(), sinkIndex_, &sinkVolume, &OnWriteDone, this));
+            OperationPtr op(
+                pa_context_set_sink_volume_by_index(context_.get(), sinkIndex_, &sinkVolume, &OnWriteDone, this));
             if (op) {
                 ++pendingWrites_;
                 // Show the new level at once; the server's echo would come a round trip later.
@@ -130,7 +138,8 @@ public:
 private:
     using TimerPtr = std::unique_ptr<pa_time_event, TimeEventFree>;
 
-    void Connect() {
+    void Connect()
+    {
         // Named as the player's stream names itself, so the server's tools see one application.
         std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> props(pa_proplist_new(), &pa_proplist_free);
         pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, AppIdentity::kName);
@@ -147,16 +156,19 @@ private:
         if (pa_context_connect(context_.get(), server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) LoseServer();
     }
 
-    void LoseServer() {
+    void LoseServer()
+    {
         LoseSink();
         pendingWrites_ = 0;
         if (!retryTimer_ && context_) {
-            const pa_usec_t due = pa_rtclock_now() + static_cast<pa_usec_t>(options_.retryInterval.count()) * PA_USEC_PER_MSEC;
+            const pa_usec_t due =
+                pa_rtclock_now() + static_cast<pa_usec_t>(options_.retryInterval.count()) * PA_USEC_PER_MSEC;
             retryTimer_.reset(pa_context_rttime_new(context_.get(), due, &OnRetry, this));
         }
     }
 
-    void LoseSink() {
+    void LoseSink()
+    {
         const bool hadControl = HasControl();
         hasControl_.store(false, std::memory_order_relaxed);
         volume_.store(0, std::memory_order_relaxed);
@@ -165,7 +177,8 @@ private:
         if (hadControl) TellChange();
     }
 
-    void Settle() {
+    void Settle()
+    {
         {
             std::lock_guard lock(settleMutex_);
             settled_ = true;
@@ -177,19 +190,18 @@ private:
     // (Write knows the lock is held here) and replace itself.
     void TellChange() { changed_.Call(); }
 
-
-    void FetchDefaultSink() {
-        OperationPtr op(pa_context_get_server_info(context_.get(), &OnServerInfo, this));
-    }
+    void FetchDefaultSink() { OperationPtr op(pa_context_get_server_info(context_.get(), &OnServerInfo, this)); }
 
     // Callbacks run on the mainloop thread with its lock held. A callback from a context that is
     // no longer ours (being replaced or torn down) is dropped.
-    static void OnState(pa_context* c, void* userdata) {
+    static void OnState(pa_context* c, void* userdata)
+    {
         auto* self = static_cast<Connection*>(userdata);
         if (c != self->context_.get()) return;
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
-            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+            const auto mask =
+                static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
             OperationPtr subscribe(pa_context_subscribe(c, mask, nullptr, nullptr));
             self->FetchDefaultSink();
             break;
@@ -203,13 +215,15 @@ private:
         }
     }
 
-    static void OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+    static void OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+    {
         auto* self = static_cast<Connection*>(userdata);
         self->retryTimer_.reset();
         self->Connect();
     }
 
-    static void OnEvent(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
+    static void OnEvent(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* userdata)
+    {
         auto* self = static_cast<Connection*>(userdata);
         if (c != self->context_.get()) return;
         const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
@@ -226,14 +240,16 @@ private:
         }
     }
 
-    static void OnServerInfo(pa_context* c, const pa_server_info* info, void* userdata) {
+    static void OnServerInfo(pa_context* c, const pa_server_info* info, void* userdata)
+    {
         auto* self = static_cast<Connection*>(userdata);
         if (c != self->context_.get()) return;
         if (!info || !info->default_sink_name || !*info->default_sink_name) return self->LoseSink();
         OperationPtr op(pa_context_get_sink_info_by_name(c, info->default_sink_name, &OnSinkInfo, self));
     }
 
-    static void OnSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* userdata) {
+    static void OnSinkInfo(pa_context* c, const pa_sink_info* info, int eol, void* userdata)
+    {
         auto* self = static_cast<Connection*>(userdata);
         if (c != self->context_.get()) return;
         if (eol < 0) return self->LoseSink();  // the sink vanished; a server event follows
@@ -243,14 +259,16 @@ private:
         // A reply sent before our last write would put an old level back for a moment.
         const std::uint32_t before = self->Volume();
         const bool hadControl = self->HasControl();
-        if (self->pendingWrites_ == 0) self->volume_.store(WaveVolumeFromSink(info->volume, info->channel_map), std::memory_order_relaxed);
+        if (self->pendingWrites_ == 0)
+            self->volume_.store(WaveVolumeFromSink(info->volume, info->channel_map), std::memory_order_relaxed);
         self->hasControl_.store(true, std::memory_order_relaxed);
         self->Settle();
         // Sink events come for every stream that starts or stops; only a new level is news.
         if (!hadControl || self->Volume() != before) self->TellChange();
     }
 
-    static void OnWriteDone(pa_context* c, int success, void* userdata) {
+    static void OnWriteDone(pa_context* c, int success, void* userdata)
+    {
         auto* self = static_cast<Connection*>(userdata);
         if (c != self->context_.get()) return;
         if (self->pendingWrites_ > 0) --self->pendingWrites_;
@@ -280,18 +298,31 @@ private:
 PulseWaveVolume::PulseWaveVolume() : PulseWaveVolume(PulseVolumeOptions{}) {}
 
 PulseWaveVolume::PulseWaveVolume(PulseVolumeOptions options)
-    : connection_(std::make_unique<Connection>(std::move(options))) {
+    : connection_(std::make_unique<Connection>(std::move(options)))
+{
     connection_->Start();
 }
 
 PulseWaveVolume::~PulseWaveVolume() = default;
 
-bool PulseWaveVolume::HasVolumeControl() { return connection_->HasControl(); }
+bool PulseWaveVolume::HasVolumeControl()
+{
+    return connection_->HasControl();
+}
 
-std::uint32_t PulseWaveVolume::Read() { return connection_->HasControl() ? connection_->Volume() : 0; }
+std::uint32_t PulseWaveVolume::Read()
+{
+    return connection_->HasControl() ? connection_->Volume() : 0;
+}
 
-void PulseWaveVolume::SetChangeCallback(std::function<void()> callback) { connection_->SetChangeCallback(std::move(callback)); }
+void PulseWaveVolume::SetChangeCallback(std::function<void()> callback)
+{
+    connection_->SetChangeCallback(std::move(callback));
+}
 
-void PulseWaveVolume::Write(std::uint32_t volume) { connection_->Write(volume); }
+void PulseWaveVolume::Write(std::uint32_t volume)
+{
+    connection_->Write(volume);
+}
 
 }  // namespace rorizu

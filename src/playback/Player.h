@@ -1,8 +1,8 @@
 #pragma once
-#include "playback/PlayerState.h"
 #include "platform/MediaDevice.h"
 #include "platform/WaveVolume.h"
 #include "playback/MainWindowView.h"
+#include "playback/PlayerState.h"
 #include "playback/PositionStore.h"
 #include "playlist/Playlist.h"
 
@@ -21,12 +21,12 @@ struct VideoBox {
 // window owns the views; the app owns the state, the stores and the devices.
 struct Player {
     PlayerState& state;
-    MediaDevice& device;       // MediaPlayer1
-    PositionStore& store;      // TrackBar1
-    Playlist& playlist;        // ListBox1 and ListBox2
+    MediaDevice& device;   // MediaPlayer1
+    PositionStore& store;  // TrackBar1
+    Playlist& playlist;    // ListBox1 and ListBox2
     WaveVolume& volume;
-    MainWindowView& view;      // Form1
-    DisplayWindow& display;    // Form2, as the rules size and place it
+    MainWindowView& view;          // Form1
+    DisplayWindow& display;        // Form2, as the rules size and place it
     DisplayTarget* displayTarget;  // Form2, as the device draws into it
 
     // A track counts as loaded while the device has a file name.

@@ -18,10 +18,7 @@ public:
         max_ = max;
         if (position_ > max_) position_ = max_;
     }
-    void SetPosition(std::int32_t position)
-    {
-        position_ = position < 0 ? 0 : (position > max_ ? max_ : position);
-    }
+    void SetPosition(std::int32_t position) { position_ = position < 0 ? 0 : (position > max_ ? max_ : position); }
 
 private:
     std::int32_t max_ = 10;

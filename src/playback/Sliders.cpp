@@ -29,8 +29,8 @@ int VolumeThumbLeftFor(std::uint32_t volume)
 
 std::uint16_t VolumeLevelFor(int thumbLeft)
 {
-    const double share = static_cast<double>(thumbLeft - VolumeSliderGeometry::kTrackLeft - 1) /
-                         VolumeSliderGeometry::kTravel;
+    const double share =
+        static_cast<double>(thumbLeft - VolumeSliderGeometry::kTrackLeft - 1) / VolumeSliderGeometry::kTravel;
     return static_cast<std::uint16_t>(RoundHalfEven(share * 65535));
 }
 

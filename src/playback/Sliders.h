@@ -13,7 +13,7 @@ struct SeekBarGeometry {
 struct VolumeSliderGeometry {
     static constexpr int kTrackLeft = 6;  // Image9
     static constexpr int kTrackTop = 80;
-    static constexpr int kTravel = 60;    // the thumb's left edge runs track left + 1 .. + 61
+    static constexpr int kTravel = 60;  // the thumb's left edge runs track left + 1 .. + 61
 };
 
 // The seek thumb's left edge for a position in a track of `max` ms. A length of 0 keeps the thumb
@@ -27,10 +27,10 @@ int VolumeThumbLeftFor(std::uint32_t volume);
 std::uint16_t VolumeLevelFor(int thumbLeft);
 
 void SyncSeekThumb(Player& p);
-void SeekThumbDown(Player& p);           // Image4MouseDown
-void SeekThumbMove(Player& p, int x);    // Image4MouseMove, x relative to the thumb
-void SeekThumbUp(Player& p);             // Image4MouseUp
-void SeekTrackClick(Player& p);          // Image3Click
+void SeekThumbDown(Player& p);         // Image4MouseDown
+void SeekThumbMove(Player& p, int x);  // Image4MouseMove, x relative to the thumb
+void SeekThumbUp(Player& p);           // Image4MouseUp
+void SeekTrackClick(Player& p);        // Image3Click
 // Ours, for the desktop's media controls: the seek thumb pressed, moved to `ms` and released, in
 // one go (the store clamps `ms` into the track).
 void SeekToPosition(Player& p, std::int32_t ms);

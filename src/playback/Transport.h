@@ -7,15 +7,15 @@
 namespace rorizu {
 
 // The transport commands. Each does nothing unless a track is loaded (the CD tray excepted).
-void PlayCommand(Player& p);         // BitBtn1Click; reopens a track whose load found no sound output
-void StopCommand(Player& p);         // BitBtn2Click
-void PauseCommand(Player& p);        // BitBtn3Click
-void BackPressed(Player& p);         // BitBtn4MouseDown
-void BackReleased(Player& p);        // BitBtn4MouseUp
-void ForwardPressed(Player& p);      // BitBtn5MouseDown
-void ForwardReleased(Player& p);     // BitBtn5MouseUp
-void ToStartCommand(Player& p);      // BitBtn6Click
-void ToEndCommand(Player& p);        // BitBtn7Click
+void PlayCommand(Player& p);      // BitBtn1Click; reopens a track whose load found no sound output
+void StopCommand(Player& p);      // BitBtn2Click
+void PauseCommand(Player& p);     // BitBtn3Click
+void BackPressed(Player& p);      // BitBtn4MouseDown
+void BackReleased(Player& p);     // BitBtn4MouseUp
+void ForwardPressed(Player& p);   // BitBtn5MouseDown
+void ForwardReleased(Player& p);  // BitBtn5MouseUp
+void ToStartCommand(Player& p);   // BitBtn6Click
+void ToEndCommand(Player& p);     // BitBtn7Click
 // FormKeyPress with the typed character (a Unicode code point): "p", "§" and "з" toggle pause and
 // play.
 void KeyToggle(Player& p, char32_t character);

@@ -4,8 +4,7 @@ namespace rorizu {
 
 void Playlist::CheckIndex(int index) const
 {
-    if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 void Playlist::SetCurrent(int index)

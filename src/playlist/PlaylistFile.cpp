@@ -22,7 +22,10 @@ namespace {
 
 constexpr std::string_view kExtension = ".pls";
 
-std::string Reason(int err) { return std::generic_category().message(err); }
+std::string Reason(int err)
+{
+    return std::generic_category().message(err);
+}
 
 [[noreturn]] void ThrowCreateError(const std::string& fileName, int err)
 {
@@ -44,8 +47,8 @@ std::string Reason(int err) { return std::generic_category().message(err); }
     if (S_ISDIR(mode)) {
         ThrowOpenError(fileName, EISDIR);
     }
-    const char* kind = S_ISFIFO(mode) ? "a FIFO, not a regular file"
-                       : S_ISSOCK(mode) ? "a socket, not a regular file"
+    const char* kind = S_ISFIFO(mode)                   ? "a FIFO, not a regular file"
+                       : S_ISSOCK(mode)                 ? "a socket, not a regular file"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "a device, not a regular file"
                                                         : "not a regular file";
     ThrowOpenError(fileName, std::string("It is ") + kind);
@@ -88,10 +91,17 @@ std::string Visible(std::string_view path)
     std::string shown;
     for (const char c : path) {
         switch (c) {
-        case '\r': shown += "\\r"; break;
-        case '\n': shown += "\\n"; break;
-        case '\0': shown += "\\0"; break;
-        default: shown += c;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\0':
+            shown += "\\0";
+            break;
+        default:
+            shown += c;
         }
     }
     return shown;
@@ -162,7 +172,8 @@ void WriteInPlace(UniqueFd& file, const std::string& fileName, std::string_view 
     }
     off_t offset = 0;
     while (static_cast<size_t>(offset) < text.size()) {
-        const ssize_t written = ::pwrite(file.Get(), text.data() + offset, text.size() - static_cast<size_t>(offset), offset);
+        const ssize_t written =
+            ::pwrite(file.Get(), text.data() + offset, text.size() - static_cast<size_t>(offset), offset);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -183,8 +194,7 @@ void WriteInPlace(UniqueFd& file, const std::string& fileName, std::string_view 
 // default ACL's) permissions, like any file an editor creates.
 int CreateTemporaryNextTo(const std::string& target, mode_t mode, TemporaryFile& temporary)
 {
-    static constexpr char kAlphabet[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -254,8 +264,7 @@ std::string SerializePlaylist(const std::vector<std::string>& paths)
         const std::string& path = paths[i];
         // NUL ends the text on loading, so it would come back cut short as well.
         if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-            throw EFCreateError("Cannot save playlist entry " + std::to_string(i + 1) + " \"" +
-                                Visible(path) +
+            throw EFCreateError("Cannot save playlist entry " + std::to_string(i + 1) + " \"" + Visible(path) +
                                 "\": a path holding a line break cannot be written to a "
                                 "playlist file");
         }
@@ -435,8 +444,7 @@ void SavePlaylistFile(const std::string& fileName, const std::vector<std::string
     // The rename itself survives a crash only once the folder is on disk; the file is already
     // complete either way, so a failure here is not reported.
     const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
     UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.Get() >= 0) {
         ::fsync(folderFd.Get());

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kOutOfMemory = "Out of memory (std::bad_alloc)";
 
 bool boxIsUp = false;
-std::string shownMessage;               // the message of the box that is up
+std::string shownMessage;              // the message of the box that is up
 std::vector<std::string> toTellAfter;  // met while it was up, each told once when it is closed
 std::function<void(const QString&)> testSink;
 
@@ -53,8 +53,8 @@ void ShowErrorBox(const std::string& message)
 void Tell(const std::string& message)
 {
     if (boxIsUp) {
-        const bool known = message == shownMessage ||
-                           std::find(toTellAfter.begin(), toTellAfter.end(), message) != toTellAfter.end();
+        const bool known =
+            message == shownMessage || std::find(toTellAfter.begin(), toTellAfter.end(), message) != toTellAfter.end();
         if (!known) toTellAfter.push_back(message);
         return;
     }
@@ -107,7 +107,8 @@ void RunTimerHandler(const std::function<void()>& handler, QObject* owner)
     } catch (const std::exception& error) {
         message = error.what();
     }
-    QMetaObject::invokeMethod(owner, [message] { Tell(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner, [message] { Tell(message); }, Qt::QueuedConnection);
 }
 
 void SetErrorBoxSinkForTests(std::function<void(const QString&)> sink)

@@ -65,8 +65,8 @@ std::optional<std::string> AskSoundFile(QWidget* parent)
 std::optional<std::string> AskPlaylistToSave(QWidget* parent)
 {
     static QString last;
-    return Ask(parent, QFileDialog::AcceptSave, FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls")}),
-               last);
+    return Ask(parent, QFileDialog::AcceptSave,
+               FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls")}), last);
 }
 
 std::optional<std::string> AskPlaylistToLoad(QWidget* parent)

@@ -150,8 +150,10 @@ void PlaylistListBox::mouseMoveEvent(QMouseEvent* event)
 
 void PlaylistListBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) QListView::mouseReleaseEvent(event);
-    else event->accept();
+    if (event->button() == Qt::LeftButton)
+        QListView::mouseReleaseEvent(event);
+    else
+        event->accept();
     const QPoint p = event->position().toPoint();
     if (OnMouseUp) OnMouseUp(event->button(), p.x(), p.y());
     // The menu comes after the gesture it ends. Opened on the press, as X11 has it, it would take

@@ -51,8 +51,10 @@ QRegion RoundRectRegion(int left, int top, int right, int bottom, int cornerWidt
     for (int y = top; y < bottom; ++y) {
         const double py = y + 0.5;
         double dy = 0.0;
-        if (py < top + ry) dy = top + ry - py;
-        else if (py > bottom - ry) dy = py - (bottom - ry);
+        if (py < top + ry)
+            dy = top + ry - py;
+        else if (py > bottom - ry)
+            dy = py - (bottom - ry);
         if (dy == 0.0) {
             region += QRegion(left, y, right - left, 1);
             continue;

@@ -75,16 +75,20 @@ void SkinButton::focusOutEvent(QFocusEvent* event)
 
 void SkinButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) QAbstractButton::mousePressEvent(event);
-    else event->accept();
+    if (event->button() == Qt::LeftButton)
+        QAbstractButton::mousePressEvent(event);
+    else
+        event->accept();
     if (OnMouseDown) OnMouseDown(event->button());
 }
 
 void SkinButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (OnMouseUp) OnMouseUp(event->button());
-    if (event->button() == Qt::LeftButton) QAbstractButton::mouseReleaseEvent(event);
-    else event->accept();
+    if (event->button() == Qt::LeftButton)
+        QAbstractButton::mouseReleaseEvent(event);
+    else
+        event->accept();
 }
 
 void SkinButton::enterEvent(QEnterEvent* event)

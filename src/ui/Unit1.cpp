@@ -54,8 +54,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, in
     return label;
 }
 
-SkinButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
-                       const char* glyph, const QString& hint)
+SkinButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width, int height, const char* glyph,
+                       const QString& hint)
 {
     auto* button = new SkinButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -159,8 +159,10 @@ void TForm1::BuildControls()
     Image4 = new PictureBox(Panel3);
     Image4->setGeometry(12, 2, 4, 15);
     Image4->SetPicture(thumb);
-    Label2 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
-    Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080", QStringLiteral("Current length"));
+    Label2 =
+        MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
+    Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080",
+                                      QStringLiteral("Current length"));
     Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
 
     BitBtn12 = MakeButton(Panel3, "BitBtn12", 225, 308, 45, 43, "btn_open", QStringLiteral("Открыть файл"));
@@ -177,10 +179,10 @@ void TForm1::BuildControls()
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(8, 104, 217, 247);
     ListBox1->setFont(DesignFont(QStringLiteral("Tahoma"), 11));
-    ListBox1->setStyleSheet(QStringLiteral(
-        "QListView { background: black; color: yellow; border: none; outline: none; }"
-        "QListView::item { height: 13px; padding: 0px; }"
-        "QListView::item:selected { background: #203a78; color: yellow; }"));
+    ListBox1->setStyleSheet(
+        QStringLiteral("QListView { background: black; color: yellow; border: none; outline: none; }"
+                       "QListView::item { height: 13px; padding: 0px; }"
+                       "QListView::item:selected { background: #203a78; color: yellow; }"));
 
     BitBtn16 = MakeButton(Panel3, "BitBtn16", 227, 111, 37, 23, "pill_delete", QStringLiteral("Удалить"));
     BitBtn15 = MakeButton(Panel3, "BitBtn15", 227, 135, 37, 23, "pill_clear", QStringLiteral("Очистка"));
@@ -204,7 +206,7 @@ void TForm1::BuildControls()
     Timer1->SetInterval(1);
 
     // Keyboard order: the body's controls, then the title strip's.
-    QWidget* order[] = {BitBtn12, BitBtn1,  BitBtn2,  BitBtn3,  BitBtn4,  BitBtn5, BitBtn6, BitBtn7, BitBtn11,
+    QWidget* order[] = {BitBtn12, BitBtn1,  BitBtn2,  BitBtn3,  BitBtn4,  BitBtn5, BitBtn6,  BitBtn7, BitBtn11,
                         ListBox1, BitBtn16, BitBtn15, BitBtn18, BitBtn19, BitBtn8, BitBtn99, BitBtn17};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -242,7 +244,8 @@ void TForm1::WireHandlers()
     BitBtn12->OnClick = [this] { BitBtn12Click(); };
 
     BitBtn16->OnClick = [this] { RunHandler([this] { DeleteCurrentEntry(parts_.playlist); }); };
-    connect(Delete1, &QAction::triggered, this, [this] { RunHandler([this] { DeleteCurrentEntry(parts_.playlist); }); });
+    connect(Delete1, &QAction::triggered, this,
+            [this] { RunHandler([this] { DeleteCurrentEntry(parts_.playlist); }); });
     BitBtn15->OnClick = [this] { RunHandler([this] { ClearPlaylist(parts_.playlist); }); };
     BitBtn18->OnClick = [this] { BitBtn18Click(); };
     BitBtn19->OnClick = [this] { BitBtn19Click(); };
@@ -285,8 +288,8 @@ void TForm1::AttachWindows(TForm2& form2, TForm3& form3)
 {
     form2_ = &form2;
     form3_ = &form3;
-    player_.emplace(Player{parts_.state, parts_.device, parts_.store, parts_.playlist, parts_.volume, *this, form2,
-                           &form2});
+    player_.emplace(
+        Player{parts_.state, parts_.device, parts_.store, parts_.playlist, parts_.volume, *this, form2, &form2});
     form2.OnFormClick = [this] {
         activateWindow();
         setFocus();
@@ -501,8 +504,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     // control have it afterwards.
     if (event->type() == QEvent::KeyPress) {
         QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (watched == receiver && receiver->window() == this)
-            FormKeyPress(static_cast<QKeyEvent*>(event)->text());
+        if (watched == receiver && receiver->window() == this) FormKeyPress(static_cast<QKeyEvent*>(event)->text());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,9 +1,9 @@
 #pragma once
-#include <atomic>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>

@@ -24,8 +24,7 @@ void TForm2::SetSize(int w, int h)
 
 void TForm2::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnFormClick)
-        OnFormClick();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnFormClick) OnFormClick();
 }
 
 }  // namespace rorizu::ui

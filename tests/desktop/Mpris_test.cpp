@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QRegularExpression>
 #include <cmath>
-#include <QDBusVariant>
 
 #include "PlayerProcess.h"
 
@@ -58,8 +58,10 @@ TEST_F(MprisTest, TheRootInterfaceNamesThePlayerAndRaisesAndQuitsIt)
 {
     auto player = Start({});
     EXPECT_EQ(mpris.Get(QStringLiteral("Identity"), test::kRoot).toString(), QStringLiteral("Rorizu Player"));
-    EXPECT_EQ(mpris.Get(QStringLiteral("DesktopEntry"), test::kRoot).toString(), QStringLiteral("io.github.rorizu.Player"));
-    EXPECT_EQ(mpris.Get(QStringLiteral("SupportedUriSchemes"), test::kRoot).toStringList(), QStringList{QStringLiteral("file")});
+    EXPECT_EQ(mpris.Get(QStringLiteral("DesktopEntry"), test::kRoot).toString(),
+              QStringLiteral("io.github.rorizu.Player"));
+    EXPECT_EQ(mpris.Get(QStringLiteral("SupportedUriSchemes"), test::kRoot).toStringList(),
+              QStringList{QStringLiteral("file")});
     const QStringList types = mpris.Get(QStringLiteral("SupportedMimeTypes"), test::kRoot).toStringList();
     for (const char* type : {"audio/mpeg", "audio/midi", "audio/x-wav", "audio/x-ms-wma", "video/x-ms-wmv"})
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
@@ -121,7 +123,8 @@ TEST_F(MprisTest, PlayPausePlayPauseAndStopRunTheButtonsAndTheKey)
     for (const QVariant& v : told.Told(QStringLiteral("PlaybackStatus"))) statuses << v.toString();
     const QStringList expected = {QStringLiteral("Paused"),  QStringLiteral("Playing"), QStringLiteral("Paused"),
                                   QStringLiteral("Playing"), QStringLiteral("Stopped"), QStringLiteral("Playing")};
-    EXPECT_EQ(statuses.mid(statuses.size() - expected.size()), expected) << statuses.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(statuses.mid(statuses.size() - expected.size()), expected)
+        << statuses.join(QLatin1Char(' ')).toStdString();
     Quit(*player);
 }
 
@@ -138,7 +141,8 @@ TEST_F(MprisTest, NextAndPreviousMoveThroughThePlaylistAndTellTheNewTrack)
         const char* method;
         const char* expected;
     };
-    const Step steps[] = {{"Next", "b.mp3"}, {"Next", "c.mp3"}, {"Next", "a.mp3"}, {"Previous", "c.mp3"}, {"Previous", "b.mp3"}};
+    const Step steps[] = {
+        {"Next", "b.mp3"}, {"Next", "c.mp3"}, {"Next", "a.mp3"}, {"Previous", "c.mp3"}, {"Previous", "b.mp3"}};
     QStringList ids{mpris.TrackId()};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.method);
@@ -148,11 +152,16 @@ TEST_F(MprisTest, NextAndPreviousMoveThroughThePlaylistAndTellTheNewTrack)
             << "now " << mpris.Url().toStdString() << " " << mpris.Status().toStdString();
         EXPECT_FALSE(ids.contains(mpris.TrackId())) << "every load is a track of its own";
         ids << mpris.TrackId();
-        EXPECT_TRUE(PumpUntil([&] {
-            for (const QVariant& m : told.Told(QStringLiteral("Metadata")))
-                if (test::AsMap(m).value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == ids.last()) return true;
-            return false;
-        }, 5000)) << "the new track was told with PropertiesChanged";
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                for (const QVariant& m : told.Told(QStringLiteral("Metadata")))
+                    if (test::AsMap(m).value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() ==
+                        ids.last())
+                        return true;
+                return false;
+            },
+            5000))
+            << "the new track was told with PropertiesChanged";
     }
     Quit(*player);
 }
@@ -166,10 +175,12 @@ TEST_F(MprisTest, SeekAndSetPositionSeekAndSayTheyDid)
     EXPECT_TRUE(mpris.Get(QStringLiteral("CanSeek")).toBool());
     const QString track = mpris.TrackId();
     const auto positionNear = [&](qlonglong us) {
-        return PumpUntil([&] {
-            const qlonglong at = mpris.PositionUs();
-            return at >= us && at < us + 3 * kSecond;
-        }, 10000);
+        return PumpUntil(
+            [&] {
+                const qlonglong at = mpris.PositionUs();
+                return at >= us && at < us + 3 * kSecond;
+            },
+            10000);
     };
 
     mpris.Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(track)), 30 * kSecond});
@@ -196,7 +207,9 @@ TEST_F(MprisTest, SeekAndSetPositionSeekAndSayTheyDid)
 
     // Ignored: a stale track id, a position past the end or before the start.
     const std::size_t seekedBefore = told.seeked.size();
-    mpris.Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/io/github/rorizu/Player/Track/999"))), 5 * kSecond});
+    mpris.Call(
+        QStringLiteral("SetPosition"),
+        {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/io/github/rorizu/Player/Track/999"))), 5 * kSecond});
     mpris.Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(track)), 500 * kSecond});
     mpris.Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(track)), -kSecond});
     EXPECT_FALSE(PumpUntil([&] { return mpris.PositionUs() != 20 * kSecond; }, 700));
@@ -241,28 +254,34 @@ TEST_F(MprisTest, VolumeIsTheSystemVolumeTheSliderShowsBothWays)
     auto player = Start({});
     ASSERT_TRUE(mpris.Set(QStringLiteral("Volume"), 0.25));
     // The server has the level (65536 is 100 %): 0.25 of 65535 is 16384, both channels.
-    EXPECT_TRUE(PumpUntil([] {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-sink-volume"), QStringLiteral("@DEFAULT_SINK@")});
-        pactl.waitForFinished(5000);
-        const QString out = QString::fromLocal8Bit(pactl.readAllStandardOutput());
-        int channels = 0;
-        for (const auto& match : QRegularExpression(QStringLiteral("(\\d+) /")).globalMatch(out)) {
-            if (std::abs(match.captured(1).toInt() - 16384) > 1) return false;
-            ++channels;
-        }
-        return channels == 2;
-    }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-sink-volume"), QStringLiteral("@DEFAULT_SINK@")});
+            pactl.waitForFinished(5000);
+            const QString out = QString::fromLocal8Bit(pactl.readAllStandardOutput());
+            int channels = 0;
+            for (const auto& match : QRegularExpression(QStringLiteral("(\\d+) /")).globalMatch(out)) {
+                if (std::abs(match.captured(1).toInt() - 16384) > 1) return false;
+                ++channels;
+            }
+            return channels == 2;
+        },
+        10000));
     EXPECT_NEAR(mpris.Get(QStringLiteral("Volume")).toDouble(), 0.25, 0.001);
 
     // A change from outside reaches the property, and is told.
-    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@"), QStringLiteral("32768")});
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(mpris.Get(QStringLiteral("Volume")).toDouble() - 0.5) < 0.001; }, 10000));
-    EXPECT_TRUE(PumpUntil([&] {
-        for (const QVariant& v : told.Told(QStringLiteral("Volume")))
-            if (std::abs(v.toDouble() - 0.5) < 0.001) return true;
-        return false;
-    }, 10000));
+    QProcess::execute(QStringLiteral("pactl"),
+                      {QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@"), QStringLiteral("32768")});
+    EXPECT_TRUE(
+        PumpUntil([&] { return std::abs(mpris.Get(QStringLiteral("Volume")).toDouble() - 0.5) < 0.001; }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (const QVariant& v : told.Told(QStringLiteral("Volume")))
+                if (std::abs(v.toDouble() - 0.5) < 0.001) return true;
+            return false;
+        },
+        10000));
     // Out of range is clamped; below 0 is silence.
     ASSERT_TRUE(mpris.Set(QStringLiteral("Volume"), -3.0));
     EXPECT_TRUE(PumpUntil([&] { return mpris.Get(QStringLiteral("Volume")).toDouble() == 0.0; }, 10000));

@@ -2,22 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMetaType>
 #include <QDBusInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVariantMap>
 #include <cstdlib>
 #include <functional>
@@ -36,7 +36,10 @@ inline const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
 inline const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 inline const QString kSessionService = QStringLiteral("io.github.rorizu.Player");
 
-inline QString Fixture(const QString& name) { return QString::fromStdString(test::Fixture(name.toStdString())); }
+inline QString Fixture(const QString& name)
+{
+    return QString::fromStdString(test::Fixture(name.toStdString()));
+}
 
 // A map as it comes off the bus: at the top a QVariantMap, nested in a signal still marshalled.
 inline QVariantMap AsMap(const QVariant& value)
@@ -44,7 +47,6 @@ inline QVariantMap AsMap(const QVariant& value)
     if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
     return value.toMap();
 }
-
 
 // The program under test: the one this build made, or another (an installed package's) named by
 // RORIZU_PLAYER.
@@ -67,8 +69,7 @@ public:
     explicit PlayerProcess(const QStringList& arguments, const QString& folder = QDir::currentPath(),
                            const std::function<void(QProcessEnvironment&)>& environment = {})
         : PlayerProcess(PlayerBinary(), arguments, folder, environment)
-    {
-    }
+    {}
     // Through the shell, for arguments that are bytes in no encoding: `script` runs the player as
     // "$RORIZU" with whatever arguments it spells out (printf escapes, say).
     static std::unique_ptr<PlayerProcess> Shell(const QString& script, const QString& folder,
@@ -86,7 +87,8 @@ private:
                   const std::function<void(QProcessEnvironment&)>& environment)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (environment) environment(env);
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(folder);
@@ -130,7 +132,8 @@ public:
         bus.connect(kMprisService, kMprisPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                     QStringLiteral("PropertiesChanged"), this,
                     SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
-        bus.connect(kMprisService, kMprisPath, kPlayerInterface, QStringLiteral("Seeked"), this, SLOT(OnSeeked(qlonglong)));
+        bus.connect(kMprisService, kMprisPath, kPlayerInterface, QStringLiteral("Seeked"), this,
+                    SLOT(OnSeeked(qlonglong)));
     }
 
     // Every value a property was told to take, in order.
@@ -157,7 +160,8 @@ public Q_SLOTS:
 // The player's MPRIS object, as a client sees it.
 class Mpris {
 public:
-    QDBusMessage Call(const QString& method, const QVariantList& arguments = {}, const QString& interface = kPlayerInterface)
+    QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
+                      const QString& interface = kPlayerInterface)
     {
         QDBusMessage call = QDBusMessage::createMethodCall(kMprisService, kMprisPath, interface, method);
         call.setArguments(arguments);
@@ -165,7 +169,8 @@ public:
     }
     QVariant Get(const QString& property, const QString& interface = kPlayerInterface)
     {
-        const QDBusMessage reply = Call(QStringLiteral("Get"), {interface, property}, QStringLiteral("org.freedesktop.DBus.Properties"));
+        const QDBusMessage reply =
+            Call(QStringLiteral("Get"), {interface, property}, QStringLiteral("org.freedesktop.DBus.Properties"));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
         // A map arrives still marshalled.
@@ -174,8 +179,9 @@ public:
     }
     bool Set(const QString& property, const QVariant& value)
     {
-        const QDBusMessage reply = Call(QStringLiteral("Set"), {kPlayerInterface, property, QVariant::fromValue(QDBusVariant(value))},
-                                        QStringLiteral("org.freedesktop.DBus.Properties"));
+        const QDBusMessage reply =
+            Call(QStringLiteral("Set"), {kPlayerInterface, property, QVariant::fromValue(QDBusVariant(value))},
+                 QStringLiteral("org.freedesktop.DBus.Properties"));
         return reply.type() == QDBusMessage::ReplyMessage;
     }
     QString Status() { return Get(QStringLiteral("PlaybackStatus")).toString(); }

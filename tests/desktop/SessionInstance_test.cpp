@@ -28,7 +28,8 @@ protected:
 
     bool Plays(const QString& path)
     {
-        return PumpUntil([&] { return mpris.Url() == test::UrlOf(path) && mpris.Status() == QStringLiteral("Playing"); }, 15000);
+        return PumpUntil(
+            [&] { return mpris.Url() == test::UrlOf(path) && mpris.Status() == QStringLiteral("Playing"); }, 15000);
     }
 
     void Quit(PlayerProcess& player)
@@ -81,7 +82,8 @@ TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
     // "Песня.wav" in Windows-1251: bytes that are no UTF-8, as an old archive has them.
     const QByteArray folder = QFile::encodeName(media.Path());
     const QByteArray cyrillic = folder + "/\xcf\xe5\xf1\xed\xff.wav";
-    ASSERT_EQ(::symlink(QFile::encodeName(test::Fixture(QStringLiteral("tone.wav"))).constData(), cyrillic.constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(test::Fixture(QStringLiteral("tone.wav"))).constData(), cyrillic.constData()),
+              0);
     const QString cyrillicUrl = QStringLiteral("file://") + QString::fromLatin1(cyrillic.toPercentEncoding("/"));
     media.Link(QStringLiteral("with space.mp3"), QStringLiteral("sixty.mp3"));
     media.Link(QStringLiteral("album/track 10.mp3"), QStringLiteral("sixty.mp3"));
@@ -97,7 +99,8 @@ TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
         media.Path(), [](QProcessEnvironment& env) { env.remove(QStringLiteral("QT_QPA_PLATFORM")); });
     ASSERT_TRUE(PumpUntil([&] { return test::OnBus(test::kMprisService) || !player->Running(); }));
     ASSERT_TRUE(player->Running()) << "exit " << player->Finish();
-    EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == cyrillicUrl && mpris.Status() == QStringLiteral("Playing"); }, 15000))
+    EXPECT_TRUE(
+        PumpUntil([&] { return mpris.Url() == cyrillicUrl && mpris.Status() == QStringLiteral("Playing"); }, 15000))
         << mpris.Url().toStdString();
     mpris.Call(QStringLiteral("Next"));
     EXPECT_TRUE(Plays(media(QStringLiteral("with space.mp3"))));
@@ -136,10 +139,12 @@ TEST_F(SessionTest, HelpVersionAndAnUnknownOptionAnswerWithoutAPlayer)
     };
     PlayerProcess version({QStringLiteral("--version")}, QDir::currentPath(), noDisplay);
     EXPECT_EQ(version.Finish(), 0);
-    EXPECT_TRUE(QString::fromLocal8Bit(version.process().readAllStandardOutput()).startsWith(QStringLiteral("Rorizu Player 2.2")));
+    EXPECT_TRUE(QString::fromLocal8Bit(version.process().readAllStandardOutput())
+                    .startsWith(QStringLiteral("Rorizu Player 2.2")));
     PlayerProcess help({QStringLiteral("a.mp3"), QStringLiteral("--help")}, QDir::currentPath(), noDisplay);
     EXPECT_EQ(help.Finish(), 0);
-    EXPECT_TRUE(QString::fromLocal8Bit(help.process().readAllStandardOutput()).startsWith(QStringLiteral("Usage: rorizu")));
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(help.process().readAllStandardOutput()).startsWith(QStringLiteral("Usage: rorizu")));
     PlayerProcess wrong({QStringLiteral("--shuffle")});
     EXPECT_EQ(wrong.Finish(), 2);
     EXPECT_FALSE(test::OnBus(test::kSessionService));
@@ -156,9 +161,17 @@ TEST(CommandLine, EachArgumentIsAFileAsBytes)
     };
     using A = CommandLine::Action;
     const Case cases[] = {
-        {"absolute and relative", {"/m/a.mp3", "b.wav", "sub/c.mid"}, {"/m/a.mp3", "/home/u/b.wav", "/home/u/sub/c.mid"}, A::Play, 0},
+        {"absolute and relative",
+         {"/m/a.mp3", "b.wav", "sub/c.mid"},
+         {"/m/a.mp3", "/home/u/b.wav", "/home/u/sub/c.mid"},
+         A::Play,
+         0},
         {"bytes as they are", {"\xcf\xe5\xf1\xed\xff.wav"}, {"/home/u/\xcf\xe5\xf1\xed\xff.wav"}, A::Play, 0},
-        {"file URIs decoded", {"file:///m/a%20b.mp3", "file://localhost/m/%CF.wav"}, {"/m/a b.mp3", "/m/\xCF.wav"}, A::Play, 0},
+        {"file URIs decoded",
+         {"file:///m/a%20b.mp3", "file://localhost/m/%CF.wav"},
+         {"/m/a b.mp3", "/m/\xCF.wav"},
+         A::Play,
+         0},
         {"other URIs refused", {"http://x/a.mp3", "/m/a.mp3", "file://host/m/b.mp3"}, {"/m/a.mp3"}, A::Play, 2},
         {"a colon is a name", {"Intro: part.mp3"}, {"/home/u/Intro: part.mp3"}, A::Play, 0},
         {"-- makes the rest files", {"--", "-x.mp3", "--help"}, {"/home/u/-x.mp3", "/home/u/--help"}, A::Play, 0},

@@ -25,7 +25,15 @@ void Require(bool holds)
 bool IsMpegRate(int rate)
 {
     switch (rate) {
-    case 8000: case 11025: case 12000: case 16000: case 22050: case 24000: case 32000: case 44100: case 48000:
+    case 8000:
+    case 11025:
+    case 12000:
+    case 16000:
+    case 22050:
+    case 24000:
+    case 32000:
+    case 44100:
+    case 48000:
         return true;
     default:
         return false;

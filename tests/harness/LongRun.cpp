@@ -15,9 +15,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
-#include <functional>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -34,7 +34,10 @@ extern char** environ;
 // AddressSanitizer holds freed memory back (up to 256 MiB) to catch late uses, which would read as
 // growth here. Without that quarantine the resident size means what it means in a plain build;
 // LeakSanitizer, the descriptor count and the leak tracer still see everything.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0"; }
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=0";
+}
 #endif
 
 namespace {
@@ -150,8 +153,8 @@ int LeakTrace(const char* self, int changes)
     env.push_back("GST_DEBUG_FILE=" + log);
     env.push_back("GST_DEBUG_NO_COLOR=1");
     const std::string count = std::to_string(changes);
-    std::vector<char*> argv{const_cast<char*>(self), const_cast<char*>(count.c_str()), const_cast<char*>("--leak-trace-child"),
-                            nullptr};
+    std::vector<char*> argv{const_cast<char*>(self), const_cast<char*>(count.c_str()),
+                            const_cast<char*>("--leak-trace-child"), nullptr};
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -188,11 +191,14 @@ int main(int argc, char** argv)
     bool leakTrace = true;
     bool child = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--no-leak-trace")) leakTrace = false;
-        else if (!std::strcmp(argv[i], "--leak-trace-child")) child = true;
+        if (!std::strcmp(argv[i], "--no-leak-trace"))
+            leakTrace = false;
+        else if (!std::strcmp(argv[i], "--leak-trace-child"))
+            child = true;
         else if (!std::strcmp(argv[i], "--leak-changes") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
             leakChanges = std::atoi(argv[++i]);
-        else if (std::atoi(argv[i]) > 0) changes = std::atoi(argv[i]);
+        else if (std::atoi(argv[i]) > 0)
+            changes = std::atoi(argv[i]);
         else {
             std::cerr << "usage: rorizu-longrun [CHANGES] [--leak-changes N] [--no-leak-trace]\n";
             return 2;

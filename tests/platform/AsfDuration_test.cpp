@@ -103,7 +103,8 @@ TEST(AsfDuration, OnlyAPlayDurationNoLongerThanThePrerollIsRepaired)
         ASSERT_TRUE(repair.has_value());
         EXPECT_EQ(repair->offset, kPlayDurationAt);
         // The preroll and the 5 s the stream was made with, in 100 ns units.
-        EXPECT_NEAR(static_cast<double>(repair->value), static_cast<double>(kPrerollUnits + 5000 * 10'000), 100 * 10'000.0);
+        EXPECT_NEAR(static_cast<double>(repair->value), static_cast<double>(kPrerollUnits + 5000 * 10'000),
+                    100 * 10'000.0);
     }
     EXPECT_FALSE(RepairForPlayDuration(Fixture("video.wmv")).has_value()) << "a header to believe";
     CutCopy justPast("video.wmv", all, Put(kPlayDurationAt, kPrerollUnits + 1, 8));

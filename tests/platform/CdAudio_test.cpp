@@ -14,7 +14,8 @@ struct ParseCase {
     std::optional<CdDoorAction> expected;
 };
 
-TEST(ParseCdCommand, AcceptsTheTwoTrayCommandsInAnyCaseAndSpacing) {
+TEST(ParseCdCommand, AcceptsTheTwoTrayCommandsInAnyCaseAndSpacing)
+{
     const ParseCase cases[] = {
         {"Set cdaudio door open wait", CdDoorAction::Open},
         {"Set cdaudio door closed wait", CdDoorAction::Close},
@@ -41,14 +42,16 @@ TEST(ParseCdCommand, AcceptsTheTwoTrayCommandsInAnyCaseAndSpacing) {
     }
 }
 
-TEST(LinuxCdAudio, UnknownCommandFailsBeforeTouchingAnyDevice) {
+TEST(LinuxCdAudio, UnknownCommandFailsBeforeTouchingAnyDevice)
+{
     // /dev/null would accept the open; the parse must refuse first.
     LinuxCdAudio cd({"/dev/null"});
     EXPECT_EQ(cd.Send("Set cdaudio door ajar wait"), kCdUnknownCommand);
     EXPECT_EQ(cd.Send(""), kCdUnknownCommand);
 }
 
-TEST(LinuxCdAudio, NoSuchDeviceGivesNoDrive) {
+TEST(LinuxCdAudio, NoSuchDeviceGivesNoDrive)
+{
     const std::string missing = (std::filesystem::temp_directory_path() / "rorizu-no-such-cdrom").string();
     ASSERT_FALSE(std::filesystem::exists(missing));
     LinuxCdAudio cd({missing, missing + "2"});
@@ -56,14 +59,16 @@ TEST(LinuxCdAudio, NoSuchDeviceGivesNoDrive) {
     EXPECT_EQ(cd.Send("Set cdaudio door closed wait"), kCdNoDrive);
 }
 
-TEST(LinuxCdAudio, DeviceThatIsNoCdDriveFails) {
+TEST(LinuxCdAudio, DeviceThatIsNoCdDriveFails)
+{
     // The first path is missing, so the second is tried; it opens but refuses the CD-ROM ioctls.
     LinuxCdAudio cd({"/nonexistent/cdrom", "/dev/null"});
     EXPECT_EQ(cd.Send("set cdaudio door open wait"), kCdDriveFailed);
     EXPECT_EQ(cd.Send("set cdaudio door closed wait"), kCdDriveFailed);
 }
 
-TEST(LinuxCdAudio, DefaultDeviceOnThisMachineReturnsWithoutHanging) {
+TEST(LinuxCdAudio, DefaultDeviceOnThisMachineReturnsWithoutHanging)
+{
     LinuxCdAudio cd;
     const int open = cd.Send("Set cdaudio door open wait");
     const int closed = cd.Send("Set cdaudio door closed wait");

@@ -27,7 +27,10 @@ using namespace std::chrono_literals;
 using test::Fixture;
 using test::WaitUntil;
 
-std::optional<std::string> Run(const std::string& command) { return test::CommandOutput(command); }
+std::optional<std::string> Run(const std::string& command)
+{
+    return test::CommandOutput(command);
+}
 
 // The block of `pactl list KIND` (sink-inputs, clients) whose properties hold `marker`; empty when
 // there is none.
@@ -69,7 +72,7 @@ TEST(DesktopIdentity, AMissingDecoderIsNamedWithItsDebianPackage)
 {
     struct Case {
         const char* file;
-        const char* feature;   // what is "not installed"
+        const char* feature;  // what is "not installed"
         const char* package;
     };
     const Case cases[] = {
@@ -109,7 +112,8 @@ TEST(DesktopIdentity, TheStreamIsAMusicPlayersNamedAsTheDesktopNamesIt)
     ASSERT_NO_THROW(device.Open());
     device.Play();
     std::string block;
-    ASSERT_TRUE(WaitUntil([&] { return !(block = PactlBlockWith("sink-inputs", "Sink Input #", kIdLine)).empty(); }, 10s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(block = PactlBlockWith("sink-inputs", "Sink Input #", kIdLine)).empty(); }, 10s))
         << "no stream of the player's on the server";
     EXPECT_NE(block.find("media.role = \"music\""), std::string::npos) << block;
     EXPECT_NE(block.find("application.name = \"Rorizu Player\""), std::string::npos) << block;

@@ -44,15 +44,15 @@ TEST(FolderWalk, AFolderIsTheSoundFilesUnderItInNaturalOrder)
 {
     Tree t;
     ASSERT_FALSE(t.root().empty());
-    for (const char* f : {"music/track 10.mp3", "music/track 2.MP3", "music/track 1.Wav", "music/cover.jpg",
-                          "music/notes.txt", "music/noextension", "music/.hidden.mp3", "music/.git/objects/x.mp3",
-                          "music/Disc 2/01 intro.wma", "music/Disc 10/01 outro.WMV", "music/disc 3/a.mid",
-                          "music/disc 3/b.MIDI", "music/disc 3/mp3", "music/disc 3/c.mp3.part", "music/.mp3",
-                          "music/Disc 2/sub/deep/deeper/x.wav"})
+    for (const char* f :
+         {"music/track 10.mp3", "music/track 2.MP3", "music/track 1.Wav", "music/cover.jpg", "music/notes.txt",
+          "music/noextension", "music/.hidden.mp3", "music/.git/objects/x.mp3", "music/Disc 2/01 intro.wma",
+          "music/Disc 10/01 outro.WMV", "music/disc 3/a.mid", "music/disc 3/b.MIDI", "music/disc 3/mp3",
+          "music/disc 3/c.mp3.part", "music/.mp3", "music/Disc 2/sub/deep/deeper/x.wav"})
         t.File(f);
     t.Folder("music/empty");
-    fs::create_directory_symlink("..", t.root() / "music/Disc 2/loop");           // back up the tree
-    fs::create_directory_symlink(t.root() / "music", t.root() / "music/self");    // onto itself
+    fs::create_directory_symlink("..", t.root() / "music/Disc 2/loop");         // back up the tree
+    fs::create_directory_symlink(t.root() / "music", t.root() / "music/self");  // onto itself
     fs::create_symlink(t.root() / "elsewhere.mp3", t.root() / "music/dangling.mp3");
     t.File("outside/linked.mp3");
     fs::create_symlink(t.root() / "outside/linked.mp3", t.root() / "music/linked.mp3");
@@ -88,7 +88,8 @@ TEST(FolderWalk, FilesStayAsTheyAreAndInTheirPlaceAmongFolders)
         Paths out;
     };
     const Case cases[] = {
-        {"a file, a folder, a file", {t("loose.txt"), t("a"), "/no/such/file.mp3"},
+        {"a file, a folder, a file",
+         {t("loose.txt"), t("a"), "/no/such/file.mp3"},
          {t("loose.txt"), t("a/1.mp3"), t("a/2.mp3"), "/no/such/file.mp3"}},
         {"folders in the order given", {t("b"), t("a")}, {t("b/x.wav"), t("a/1.mp3"), t("a/2.mp3")}},
         {"a folder given with a slash", {t("a") + "/"}, {t("a/1.mp3"), t("a/2.mp3")}},

@@ -191,7 +191,6 @@ TEST(GstMediaDevice, TheEndIsToldAsItHappens)
     device.Close();
 }
 
-
 // A stop, a seek and a Play, as a seek thumb's press and release make them: the sound must come back
 // from the new place. pulsesink's clock reads garbage after a flush made soon after its stream
 // started, and a sink slaved to it dropped every sample as late: the position ran on while the

@@ -56,7 +56,7 @@ std::vector<Medium> Media()
         {"cbr.mp3", mp3["cbr.mp3"], 0},
         {"notes.mid", 4000, 0},
         {"vbr.mp3", mp3["vbr.mp3"], 0},
-        {"tone.wma", 3000, 47},  // whole WMA frames of 2048 samples
+        {"tone.wma", 3000, 47},                     // whole WMA frames of 2048 samples
         {"vbr-xing.mp3", mp3["vbr-xing.mp3"], 27},  // xingmux counts its own header frame
         {"short1.wav", 1000, 0},
     };
@@ -193,10 +193,8 @@ void ExpectClosed(MediaDevice& device)
     EXPECT_EQ(device.Position(), 0);
 
     const std::pair<const char*, std::function<void()>> operations[] = {
-        {"Play", [&] { device.Play(); }},
-        {"Stop", [&] { device.Stop(); }},
-        {"Pause", [&] { device.Pause(); }},
-        {"SetPosition", [&] { device.SetPosition(500); }},
+        {"Play", [&] { device.Play(); }},     {"Stop", [&] { device.Stop(); }},
+        {"Pause", [&] { device.Pause(); }},   {"SetPosition", [&] { device.SetPosition(500); }},
         {"Length", [&] { device.Length(); }},
     };
     for (const auto& [name, operation] : operations) {
@@ -255,9 +253,7 @@ TYPED_TEST(MediaDeviceContract, OpensEveryFormatWithItsLengthAndPicture)
 TYPED_TEST(MediaDeviceContract, FailedOpenRaisesTheReasonAndLeavesTheDeviceClosed)
 {
     const std::string cases[] = {
-        Fixture("no-such-file.mp3"),
-        Fixture("random.mp3"),
-        Fixture("text.mp3"),
+        Fixture("no-such-file.mp3"), Fixture("random.mp3"), Fixture("text.mp3"),
         FixturesDir(),  // a directory
     };
     for (const std::string& path : cases) {
@@ -416,8 +412,8 @@ TYPED_TEST(MediaDeviceContract, GoesOnIntoTheQueuedFileAsIfOpenedAndPlayed)
 {
     auto& device = this->device();
     const std::pair<const char*, const char*> pairs[] = {
-        {"tone.wav", "video.wmv"}, {"video.wmv", "cbr.mp3"}, {"cbr.mp3", "notes.mid"}, {"notes.mid", "tone.wma"},
-        {"tone.wma", "vbr.mp3"},   {"vbr.mp3", "short1.wav"},
+        {"tone.wav", "video.wmv"}, {"video.wmv", "cbr.mp3"}, {"cbr.mp3", "notes.mid"},
+        {"notes.mid", "tone.wma"}, {"tone.wma", "vbr.mp3"},  {"vbr.mp3", "short1.wav"},
     };
     for (const auto& [from, next] : pairs) {
         SCOPED_TRACE(std::string(from) + " then " + next);

@@ -18,7 +18,8 @@ struct MeminfoCase {
 };
 
 // Fixtures shaped like real /proc/meminfo files, cut to the lines that matter plus some noise.
-TEST(ParseMeminfo, ReadsTotalAndLoad) {
+TEST(ParseMeminfo, ReadsTotalAndLoad)
+{
     const MeminfoCase cases[] = {
         {"512 MiB machine",
          "MemTotal:         524288 kB\nMemFree:           10000 kB\nMemAvailable:     262144 kB\n"
@@ -54,7 +55,8 @@ TEST(ParseMeminfo, ReadsTotalAndLoad) {
     }
 }
 
-TEST(GlobalMemoryStatus, ReportsThisMachinesMemory) {
+TEST(GlobalMemoryStatus, ReportsThisMachinesMemory)
+{
     const MemoryStatus status = GlobalMemoryStatus();
     // Any machine that runs the tests has more than 64 MiB and at most 100 % in use.
     EXPECT_GT(status.totalPhysBytes, 64 * 1024 * kKiB);

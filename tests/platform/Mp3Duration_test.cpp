@@ -64,8 +64,16 @@ TEST(Mp3Duration, CountsTheFramesAnotherDecoderDecodes)
 Bytes Id3v2(const Bytes& body, bool footer)
 {
     const std::size_t size = body.size();
-    Bytes tag = {'I', 'D', '3', 4, 0, std::uint8_t(footer ? 0x10 : 0), std::uint8_t((size >> 21) & 0x7F),
-                 std::uint8_t((size >> 14) & 0x7F), std::uint8_t((size >> 7) & 0x7F), std::uint8_t(size & 0x7F)};
+    Bytes tag = {'I',
+                 'D',
+                 '3',
+                 4,
+                 0,
+                 std::uint8_t(footer ? 0x10 : 0),
+                 std::uint8_t((size >> 21) & 0x7F),
+                 std::uint8_t((size >> 14) & 0x7F),
+                 std::uint8_t((size >> 7) & 0x7F),
+                 std::uint8_t(size & 0x7F)};
     tag.insert(tag.end(), body.begin(), body.end());
     if (footer) {
         Bytes foot(tag.begin(), tag.begin() + 10);
@@ -106,24 +114,60 @@ TEST(Mp3Duration, TagsAndJunkAroundTheFramesDoNotChangeTheCount)
         std::int64_t framesLost;
     };
     const Case cases[] = {
-        {"ID3v2 in front", [&] { Bytes b = Id3v2(preview, false); b.insert(b.end(), cbr.begin(), cbr.end()); return b; }, 0},
-        {"ID3v2 with footer", [&] { Bytes b = Id3v2(preview, true); b.insert(b.end(), cbr.begin(), cbr.end()); return b; }, 0},
-        {"two ID3v2 tags", [&] {
+        {"ID3v2 in front",
+         [&] {
+             Bytes b = Id3v2(preview, false);
+             b.insert(b.end(), cbr.begin(), cbr.end());
+             return b;
+         },
+         0},
+        {"ID3v2 with footer",
+         [&] {
+             Bytes b = Id3v2(preview, true);
+             b.insert(b.end(), cbr.begin(), cbr.end());
+             return b;
+         },
+         0},
+        {"two ID3v2 tags",
+         [&] {
              Bytes b = Id3v2(preview, false);
              Bytes second = Id3v2(Text("TIT2", 200), false);
              b.insert(b.end(), second.begin(), second.end());
              b.insert(b.end(), cbr.begin(), cbr.end());
              return b;
-         }, 0},
-        {"ID3v1 at the end", [&] { Bytes b = cbr; Bytes t = Text("TAGTitle", 128); b.insert(b.end(), t.begin(), t.end()); return b; }, 0},
-        {"APE tag at the end", [&] { Bytes b = cbr; Bytes t = Text("APETAGEX", 64); b.insert(b.end(), t.begin(), t.end()); return b; }, 0},
-        {"junk between frames", [&] {
+         },
+         0},
+        {"ID3v1 at the end",
+         [&] {
+             Bytes b = cbr;
+             Bytes t = Text("TAGTitle", 128);
+             b.insert(b.end(), t.begin(), t.end());
+             return b;
+         },
+         0},
+        {"APE tag at the end",
+         [&] {
+             Bytes b = cbr;
+             Bytes t = Text("APETAGEX", 64);
+             b.insert(b.end(), t.begin(), t.end());
+             return b;
+         },
+         0},
+        {"junk between frames",
+         [&] {
              Bytes b = cbr;
              Bytes junk = Text("junk \xff\xfb junk", 333);
              b.insert(b.begin() + static_cast<long>(FrameBoundaryNear(cbr, cbr.size() / 2)), junk.begin(), junk.end());
              return b;
-         }, 0},
-        {"junk before the first frame", [&] { Bytes b = Text("RIFF????", 700); b.insert(b.end(), cbr.begin(), cbr.end()); return b; }, 0},
+         },
+         0},
+        {"junk before the first frame",
+         [&] {
+             Bytes b = Text("RIFF????", 700);
+             b.insert(b.end(), cbr.begin(), cbr.end());
+             return b;
+         },
+         0},
         {"last frame cut off", [&] { return Bytes(cbr.begin(), cbr.end() - 100); }, 1},
     };
     for (const Case& c : cases) {
@@ -155,8 +199,8 @@ public:
         const int fd = ::mkstemp(pattern.data());
         path_ = pattern;
         if (fd >= 0) ::close(fd);
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ~ScratchFile() { std::filesystem::remove(path_); }
     ScratchFile(const ScratchFile&) = delete;

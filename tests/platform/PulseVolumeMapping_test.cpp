@@ -10,20 +10,23 @@
 namespace rorizu {
 namespace {
 
-pa_channel_map Map(const char* text) {
+pa_channel_map Map(const char* text)
+{
     pa_channel_map map;
     EXPECT_NE(pa_channel_map_parse(&map, text), nullptr) << text;
     return map;
 }
 
-pa_cvolume Volumes(std::initializer_list<pa_volume_t> values) {
+pa_cvolume Volumes(std::initializer_list<pa_volume_t> values)
+{
     pa_cvolume v;
     pa_cvolume_init(&v);
     for (const pa_volume_t x : values) v.values[v.channels++] = x;
     return v;
 }
 
-TEST(PulseVolumeMapping, EveryLevelSurvivesTheTripThroughTheServerScale) {
+TEST(PulseVolumeMapping, EveryLevelSurvivesTheTripThroughTheServerScale)
+{
     for (std::uint32_t level = 0; level <= 0xFFFF; ++level) {
         const pa_volume_t pulse = PulseFromLevel(static_cast<std::uint16_t>(level));
         ASSERT_EQ(LevelFromPulse(pulse), level) << "pulse " << pulse;
@@ -34,8 +37,10 @@ TEST(PulseVolumeMapping, EveryLevelSurvivesTheTripThroughTheServerScale) {
     EXPECT_EQ(PulseFromLevel(0xFFFF), PA_VOLUME_NORM);
 }
 
-TEST(PulseVolumeMapping, ServerVolumesAboveNormalReadAsFull) {
-    for (const pa_volume_t v : {PA_VOLUME_NORM, PA_VOLUME_NORM + 1, PA_VOLUME_NORM * 3 / 2, PA_VOLUME_MAX, PA_VOLUME_INVALID})
+TEST(PulseVolumeMapping, ServerVolumesAboveNormalReadAsFull)
+{
+    for (const pa_volume_t v :
+         {PA_VOLUME_NORM, PA_VOLUME_NORM + 1, PA_VOLUME_NORM * 3 / 2, PA_VOLUME_MAX, PA_VOLUME_INVALID})
         EXPECT_EQ(LevelFromPulse(v), 0xFFFF) << v;
     EXPECT_EQ(LevelFromPulse(PA_VOLUME_NORM - 1), 0xFFFE);  // 65534.00002
     EXPECT_EQ(LevelFromPulse(1), 1);
@@ -47,7 +52,8 @@ struct ReadCase {
     std::uint32_t expected;
 };
 
-TEST(PulseVolumeMapping, SinkVolumeReadsAsLeftLowRightHigh) {
+TEST(PulseVolumeMapping, SinkVolumeReadsAsLeftLowRightHigh)
+{
     constexpr pa_volume_t kHalf = PA_VOLUME_NORM / 2;  // level 32768
     const ReadCase cases[] = {
         {"front-left,front-right", Volumes({PA_VOLUME_NORM, 0}), 0x0000FFFF},
@@ -57,8 +63,8 @@ TEST(PulseVolumeMapping, SinkVolumeReadsAsLeftLowRightHigh) {
         {"mono", Volumes({kHalf}), 0x80008000},
         {"front-center,lfe", Volumes({kHalf, PA_VOLUME_NORM}), 0xFFFFFFFF},
         // 5.1: the louder channel of each side.
-        {"front-left,front-right,rear-left,rear-right,front-center,lfe",
-         Volumes({kHalf, 0, PA_VOLUME_NORM, 0, 0, 0}), 0x0000FFFF},
+        {"front-left,front-right,rear-left,rear-right,front-center,lfe", Volumes({kHalf, 0, PA_VOLUME_NORM, 0, 0, 0}),
+         0x0000FFFF},
         {"front-left,front-center", Volumes({kHalf, PA_VOLUME_NORM}), 0x80008000},  // one side only
         {"aux0,aux1", Volumes({0, kHalf}), 0x80008000},
     };
@@ -73,7 +79,8 @@ struct WriteCase {
     pa_cvolume expected;
 };
 
-TEST(PulseVolumeMapping, WaveVolumeWritesEachSideAndTheLouderToUnsidedChannels) {
+TEST(PulseVolumeMapping, WaveVolumeWritesEachSideAndTheLouderToUnsidedChannels)
+{
     const pa_volume_t level1092 = PulseFromLevel(1092);
     const WriteCase cases[] = {
         {"front-left,front-right", 0xFFFF0000, Volumes({0, PA_VOLUME_NORM})},

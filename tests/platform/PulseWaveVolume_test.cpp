@@ -32,33 +32,57 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
-std::optional<std::string> Run(const std::string& command) { return test::CommandOutput(command); }
+std::optional<std::string> Run(const std::string& command)
+{
+    return test::CommandOutput(command);
+}
 
 using test::WaitUntil;
 
-std::uint32_t Wave(std::uint32_t left, std::uint32_t right) { return left | right << 16; }
-std::uint32_t Left(std::uint32_t wave) { return wave & 0xFFFF; }
-std::uint32_t Right(std::uint32_t wave) { return wave >> 16; }
+std::uint32_t Wave(std::uint32_t left, std::uint32_t right)
+{
+    return left | right << 16;
+}
+std::uint32_t Left(std::uint32_t wave)
+{
+    return wave & 0xFFFF;
+}
+std::uint32_t Right(std::uint32_t wave)
+{
+    return wave >> 16;
+}
 
 // Within one step of each other on both channels.
-bool Near(std::uint32_t a, std::uint32_t b) {
+bool Near(std::uint32_t a, std::uint32_t b)
+{
     const auto close = [](std::uint32_t x, std::uint32_t y) { return (x > y ? x - y : y - x) <= 1; };
     return close(Left(a), Left(b)) && close(Right(a), Right(b));
 }
 
 // The volume thumb's pixel offset for a wave volume.
-long ThumbPixel(std::uint32_t wave) { return std::lround(wave / 4294967295.0 * 60.0); }
+long ThumbPixel(std::uint32_t wave)
+{
+    return std::lround(wave / 4294967295.0 * 60.0);
+}
 
 // The raw server volume for a level and back, written independently of the code under test.
-long RawFromLevel(std::uint32_t level) { return std::lround(level * 65536.0 / 65535.0); }
-std::uint32_t LevelFromRaw(long raw) {
+long RawFromLevel(std::uint32_t level)
+{
+    return std::lround(level * 65536.0 / 65535.0);
+}
+std::uint32_t LevelFromRaw(long raw)
+{
     return raw >= 65536 ? 0xFFFF : static_cast<std::uint32_t>(std::lround(raw / 65536.0 * 65535.0));
 }
 
 // The digits that follow `key` and any blanks in `text`.
-std::optional<long> NumberAfter(const std::string& text, const std::string& key) {
+std::optional<long> NumberAfter(const std::string& text, const std::string& key)
+{
     const auto at = text.find(key);
     if (at == std::string::npos) return std::nullopt;
     std::size_t i = text.find_first_not_of(' ', at + key.size());
@@ -77,11 +101,13 @@ class Pactl {
 public:
     explicit Pactl(std::string server) : server_(std::move(server)) {}
 
-    std::optional<std::string> Do(const std::string& args) const {
+    std::optional<std::string> Do(const std::string& args) const
+    {
         return Run("PULSE_SERVER=" + Quote(server_) + " pactl " + args);
     }
 
-    std::optional<RawVolume> SinkVolume(const std::string& sink = "@DEFAULT_SINK@") const {
+    std::optional<RawVolume> SinkVolume(const std::string& sink = "@DEFAULT_SINK@") const
+    {
         const auto out = Do("get-sink-volume " + sink);
         if (!out) return std::nullopt;
         const auto left = NumberAfter(*out, "front-left:"), right = NumberAfter(*out, "front-right:");
@@ -89,7 +115,8 @@ public:
         return RawVolume{*left, *right};
     }
 
-    bool SetSinkVolume(long left, long right, const std::string& sink = "@DEFAULT_SINK@") const {
+    bool SetSinkVolume(long left, long right, const std::string& sink = "@DEFAULT_SINK@") const
+    {
         return Do("set-sink-volume " + sink + " " + std::to_string(left) + " " + std::to_string(right)).has_value();
     }
 
@@ -97,24 +124,31 @@ private:
     std::string server_;
 };
 
-const char* ExportedServer() { return std::getenv("PULSE_SERVER"); }
+const char* ExportedServer()
+{
+    return std::getenv("PULSE_SERVER");
+}
 
 // The tests that change the exported server's default sink take turns across processes, since
 // the test runner may run them side by side, and put its volume back afterwards.
 class OnExportedServer : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!ExportedServer()) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to test against";
         server_ = ExportedServer();
         pactl_.emplace(server_);
-        const std::string lockPath = (fs::temp_directory_path() / ("rorizu-volume-" + std::to_string(std::hash<std::string>{}(server_)) + ".lock")).string();
+        const std::string lockPath = (fs::temp_directory_path() /
+                                      ("rorizu-volume-" + std::to_string(std::hash<std::string>{}(server_)) + ".lock"))
+                                         .string();
         lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         ASSERT_GE(lockFd_, 0) << lockPath;
         ASSERT_EQ(::flock(lockFd_, LOCK_EX), 0);
         saved_ = pactl_->SinkVolume();
         ASSERT_TRUE(saved_) << "pactl cannot read the default sink of " << server_;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (saved_) pactl_->SetSinkVolume(saved_->left, saved_->right);
         if (lockFd_ >= 0) ::close(lockFd_);
     }
@@ -127,14 +161,16 @@ protected:
     int lockFd_ = -1;
 };
 
-TEST_F(OnExportedServer, ConstructorReadsTheVolumeBeforeReturning) {
+TEST_F(OnExportedServer, ConstructorReadsTheVolumeBeforeReturning)
+{
     ASSERT_TRUE(pactl_->SetSinkVolume(RawFromLevel(0x1234), RawFromLevel(0xABCD)));
     PulseWaveVolume volume;  // the usual server: PULSE_SERVER
     EXPECT_TRUE(volume.HasVolumeControl());
     EXPECT_TRUE(Near(volume.Read(), Wave(0x1234, 0xABCD))) << std::hex << volume.Read();
 }
 
-TEST_F(OnExportedServer, WrittenLevelIsWhatTheServerReports) {
+TEST_F(OnExportedServer, WrittenLevelIsWhatTheServerReports)
+{
     struct Case {
         std::uint32_t left, right;
     };
@@ -150,7 +186,8 @@ TEST_F(OnExportedServer, WrittenLevelIsWhatTheServerReports) {
         const bool reached = WaitUntil(
             [&] {
                 got = pactl_->SinkVolume();
-                return got && std::abs(got->left - RawFromLevel(c.left)) <= 1 && std::abs(got->right - RawFromLevel(c.right)) <= 1;
+                return got && std::abs(got->left - RawFromLevel(c.left)) <= 1 &&
+                       std::abs(got->right - RawFromLevel(c.right)) <= 1;
             },
             3s);
         EXPECT_TRUE(reached) << "wrote " << c.left << "/" << c.right << ", server has "
@@ -159,12 +196,14 @@ TEST_F(OnExportedServer, WrittenLevelIsWhatTheServerReports) {
     }
 }
 
-TEST_F(OnExportedServer, OutsideChangeReachesRead) {
+TEST_F(OnExportedServer, OutsideChangeReachesRead)
+{
     struct Case {
         long rawLeft, rawRight;
     };
     // Raw server volumes, 65536 being 100 %; above that reads as full.
-    const Case cases[] = {{0, 0}, {65536, 65536}, {32768, 32768}, {65536, 0}, {0, 65536}, {1000, 70000}, {98304, 98304}, {700, 699}};
+    const Case cases[] = {{0, 0},     {65536, 65536}, {32768, 32768}, {65536, 0},
+                          {0, 65536}, {1000, 70000},  {98304, 98304}, {700, 699}};
     PulseWaveVolume volume(Options());
     ASSERT_TRUE(volume.HasVolumeControl());
     // The change is also told, and by then Read() already gives it: a player at rest shows it at
@@ -189,7 +228,8 @@ TEST_F(OnExportedServer, OutsideChangeReachesRead) {
 
 // The callback runs on the volume's own thread and may call back in: read, write, and replace
 // itself, as a player that follows the level and detaches its handler does.
-TEST_F(OnExportedServer, ACallbackThatCallsBackInDoesNotDeadlock) {
+TEST_F(OnExportedServer, ACallbackThatCallsBackInDoesNotDeadlock)
+{
     PulseWaveVolume volume(Options());
     ASSERT_TRUE(volume.HasVolumeControl());
     std::atomic<bool> calledBackIn{false};
@@ -215,7 +255,8 @@ TEST_F(OnExportedServer, ACallbackThatCallsBackInDoesNotDeadlock) {
     EXPECT_TRUE(WaitUntil(
         [&] {
             got = pactl_->SinkVolume();
-            return got && std::abs(got->left - RawFromLevel(20000)) <= 1 && std::abs(got->right - RawFromLevel(40000)) <= 1;
+            return got && std::abs(got->left - RawFromLevel(20000)) <= 1 &&
+                   std::abs(got->right - RawFromLevel(40000)) <= 1;
         },
         3s))
         << "the server has " << (got ? std::to_string(got->left) + "/" + std::to_string(got->right) : "nothing");
@@ -223,7 +264,8 @@ TEST_F(OnExportedServer, ACallbackThatCallsBackInDoesNotDeadlock) {
     EXPECT_TRUE(WaitUntil([&] { return laterCalls > 0; }, 3s)) << "the replacement callback was never called";
 }
 
-TEST_F(OnExportedServer, TheSixtyOneThumbLevelsComeBackThroughTheServer) {
+TEST_F(OnExportedServer, TheSixtyOneThumbLevelsComeBackThroughTheServer)
+{
     PulseWaveVolume writer(Options());
     PulseWaveVolume observer(Options());  // sees the level only through the server's notifications
     ASSERT_TRUE(writer.HasVolumeControl());
@@ -239,7 +281,8 @@ TEST_F(OnExportedServer, TheSixtyOneThumbLevelsComeBackThroughTheServer) {
     }
 }
 
-TEST_F(OnExportedServer, DragOfWritesNeverShowsAnOlderLevel) {
+TEST_F(OnExportedServer, DragOfWritesNeverShowsAnOlderLevel)
+{
     // A drag writes on every tick while the server's echoes of the earlier writes come in: none
     // of them may pull the thumb back, not even for a moment.
     PulseWaveVolume volume(Options());
@@ -259,7 +302,8 @@ TEST_F(OnExportedServer, DragOfWritesNeverShowsAnOlderLevel) {
     EXPECT_EQ(volume.Read(), last);
 }
 
-TEST_F(OnExportedServer, DestructionLeavesNoThreadBehind) {
+TEST_F(OnExportedServer, DestructionLeavesNoThreadBehind)
+{
     const auto threads = [] {
         return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{});
     };
@@ -275,13 +319,17 @@ TEST_F(OnExportedServer, DestructionLeavesNoThreadBehind) {
 // A scoped change of one environment variable.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
         if (const char* old = std::getenv(name)) old_ = old;
         ::setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -289,13 +337,13 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(PulseWaveVolumeWithoutServer, NothingToControlAndNothingBreaks) {
+TEST(PulseWaveVolumeWithoutServer, NothingToControlAndNothingBreaks)
+{
     const fs::path tmp = fs::temp_directory_path();
     const fs::path plainFile = tmp / ("rorizu-not-a-socket-" + std::to_string(::getpid()));
     std::ofstream(plainFile) << "x";
     const std::string servers[] = {
-        "unix:" + (tmp / "rorizu-no-such-dir" / "native").string(),
-        "unix:" + plainFile.string(),
+        "unix:" + (tmp / "rorizu-no-such-dir" / "native").string(), "unix:" + plainFile.string(),
         "tcp:127.0.0.1:1",  // nothing listens on port 1
     };
     for (const auto& server : servers) {
@@ -314,7 +362,8 @@ TEST(PulseWaveVolumeWithoutServer, NothingToControlAndNothingBreaks) {
     fs::remove(plainFile);
 }
 
-TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsReturn) {
+TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsReturn)
+{
     if (!ExportedServer()) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to test against";
     test::PrivatePulse server;
     ASSERT_TRUE(server.Start());
@@ -346,17 +395,23 @@ TEST(PulseWaveVolumeServerLife, KilledServerReadsZeroAndIsFollowedAgainAfterItsR
     ASSERT_TRUE(pactl.SetSinkVolume(RawFromLevel(50000), RawFromLevel(10000)));
     const auto back = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntil([&] { return Near(volume.Read(), Wave(50000, 10000)); }, 10s)) << std::hex << volume.Read();
-    RecordProperty("followed_again_after_ms",
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()));
+    RecordProperty(
+        "followed_again_after_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()));
 
     volume.Write(Wave(1092, 1092));
-    EXPECT_TRUE(WaitUntil([&] {
-        const auto raw = pactl.SinkVolume();
-        return raw && std::abs(raw->left - RawFromLevel(1092)) <= 1 && std::abs(raw->right - RawFromLevel(1092)) <= 1;
-    }, 3s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto raw = pactl.SinkVolume();
+            return raw && std::abs(raw->left - RawFromLevel(1092)) <= 1 &&
+                   std::abs(raw->right - RawFromLevel(1092)) <= 1;
+        },
+        3s));
 }
 
-TEST(PulseWaveVolumeServerLife, FollowsTheDefaultSinkWhenItChanges) {
+TEST(PulseWaveVolumeServerLife, FollowsTheDefaultSinkWhenItChanges)
+{
     if (!ExportedServer()) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to test against";
     test::PrivatePulse server;
     ASSERT_TRUE(server.Start());
@@ -374,10 +429,12 @@ TEST(PulseWaveVolumeServerLife, FollowsTheDefaultSinkWhenItChanges) {
 
     // Writes go to the new default, and the old one is no longer followed.
     volume.Write(Wave(5000, 5000));
-    EXPECT_TRUE(WaitUntil([&] {
-        const auto raw = pactl.SinkVolume("rorizu_other");
-        return raw && raw->left == RawFromLevel(5000);
-    }, 3s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto raw = pactl.SinkVolume("rorizu_other");
+            return raw && raw->left == RawFromLevel(5000);
+        },
+        3s));
     ASSERT_TRUE(pactl.SetSinkVolume(RawFromLevel(100), RawFromLevel(100), "rorizu_null"));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(volume.Read(), Wave(5000, 5000));
@@ -388,7 +445,8 @@ TEST(PulseWaveVolumeServerLife, FollowsTheDefaultSinkWhenItChanges) {
     EXPECT_TRUE(volume.HasVolumeControl());
 }
 
-TEST(PulseWaveVolumeServerLife, MonoSinkReadsTheSameOnBothChannels) {
+TEST(PulseWaveVolumeServerLife, MonoSinkReadsTheSameOnBothChannels)
+{
     if (!ExportedServer()) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to test against";
     test::PrivatePulse server;
     ASSERT_TRUE(server.Start());

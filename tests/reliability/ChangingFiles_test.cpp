@@ -27,14 +27,18 @@ std::vector<Change> Changes()
              const std::string other = WriteToneWav(d, "other.wav", 700, 880);
              fs::rename(other, p);
          }},
-        {"overwritten_in_place_by_an_mp3", [](const TempDir&, const std::string& p) { WriteBytes(p, ReadBytes(Fixture("cbr.mp3"))); }},
+        {"overwritten_in_place_by_an_mp3",
+         [](const TempDir&, const std::string& p) { WriteBytes(p, ReadBytes(Fixture("cbr.mp3"))); }},
         {"overwritten_in_place_by_a_longer_wav",
          [](const TempDir&, const std::string& p) { WriteBytes(p, ToneWavBytes(4000, 880)); }},
         {"cut_to_nothing_in_place", [](const TempDir&, const std::string& p) { fs::resize_file(p, 0); }},
     };
 }
 
-void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
+void PrintTo(const Change& change, std::ostream* out)
+{
+    *out << change.name;
+}
 
 class FileChangedWhilePlaying : public ::testing::TestWithParam<Change> {};
 

@@ -12,8 +12,8 @@
 #include <random>
 
 #include "Driving.h"
-#include "platform/GstMediaDevice.h"
 #include "TestFiles.h"
+#include "platform/GstMediaDevice.h"
 
 namespace rorizu::test {
 namespace {
@@ -91,7 +91,10 @@ bool CanOpenForReading(const std::string& path)
 }
 
 // Test names in the output instead of the parameter's bytes.
-void PrintTo(const BrokenInput& input, std::ostream* out) { *out << input.name; }
+void PrintTo(const BrokenInput& input, std::ostream* out)
+{
+    *out << input.name;
+}
 
 const char* const kUnreadable = "unreadable";
 
@@ -101,44 +104,63 @@ std::vector<BrokenInput> BrokenInputs()
     for (const char* fixture : {"tone.wav", "cbr.mp3", "tone.wma"}) {
         std::string stem = fixture;
         stem = stem.substr(stem.size() - 3) + "_";
-        inputs.push_back({stem + "cut_to_0_bytes", [=](const TempDir& d) { return Truncated(d, fixture, 0); }, Outcome::Fails});
-        inputs.push_back({stem + "cut_to_1_byte", [=](const TempDir& d) { return Truncated(d, fixture, 1); }, Outcome::Fails});
+        inputs.push_back(
+            {stem + "cut_to_0_bytes", [=](const TempDir& d) { return Truncated(d, fixture, 0); }, Outcome::Fails});
+        inputs.push_back(
+            {stem + "cut_to_1_byte", [=](const TempDir& d) { return Truncated(d, fixture, 1); }, Outcome::Fails});
         // A WAV's first 100 bytes still hold a complete header and a few samples.
         inputs.push_back({stem + "cut_to_100_bytes", [=](const TempDir& d) { return Truncated(d, fixture, 100); },
                           stem == "wav_" ? Outcome::MayPlay : Outcome::Fails});
-        inputs.push_back({stem + "cut_to_half", [=](const TempDir& d) { return Truncated(d, fixture, -1); }, Outcome::Plays});
+        inputs.push_back(
+            {stem + "cut_to_half", [=](const TempDir& d) { return Truncated(d, fixture, -1); }, Outcome::Plays});
     }
     // A WAV's whole RIFF header and an ASF header's object GUIDs leave nothing to know the stream
     // by; MP3 frames each carry their own header, so the frames after the damaged ones still play.
-    inputs.push_back({"wav_header_random", [](const TempDir& d) { return Scrambled(d, "tone.wav", 44); }, Outcome::Fails});
-    inputs.push_back({"mp3_head_random", [](const TempDir& d) { return Scrambled(d, "cbr.mp3", 2048); }, Outcome::Plays});
-    inputs.push_back({"wma_header_random", [](const TempDir& d) { return Scrambled(d, "tone.wma", 512); }, Outcome::Fails});
+    inputs.push_back(
+        {"wav_header_random", [](const TempDir& d) { return Scrambled(d, "tone.wav", 44); }, Outcome::Fails});
+    inputs.push_back(
+        {"mp3_head_random", [](const TempDir& d) { return Scrambled(d, "cbr.mp3", 2048); }, Outcome::Plays});
+    inputs.push_back(
+        {"wma_header_random", [](const TempDir& d) { return Scrambled(d, "tone.wma", 512); }, Outcome::Fails});
     // The content decides, not the name.
-    inputs.push_back({"mp3_named_wav", [](const TempDir& d) { return CopiedAs(d, "cbr.mp3", "song.wav"); }, Outcome::Plays});
-    inputs.push_back({"random_bytes_named_mp3", [](const TempDir& d) { return CopiedAs(d, "random.mp3", "noise.mp3"); }, Outcome::Fails});
-    inputs.push_back({"text_named_mp3", [](const TempDir& d) { return CopiedAs(d, "text.mp3", "notes.mp3"); }, Outcome::Fails});
-    inputs.push_back({"empty_file", [](const TempDir& d) {
+    inputs.push_back(
+        {"mp3_named_wav", [](const TempDir& d) { return CopiedAs(d, "cbr.mp3", "song.wav"); }, Outcome::Plays});
+    inputs.push_back({"random_bytes_named_mp3", [](const TempDir& d) { return CopiedAs(d, "random.mp3", "noise.mp3"); },
+                      Outcome::Fails});
+    inputs.push_back(
+        {"text_named_mp3", [](const TempDir& d) { return CopiedAs(d, "text.mp3", "notes.mp3"); }, Outcome::Fails});
+    inputs.push_back({"empty_file",
+                      [](const TempDir& d) {
                           WriteBytes(d / "empty.wav", {});
                           return d / "empty.wav";
-                      }, Outcome::Fails});
-    inputs.push_back({"directory", [](const TempDir& d) {
+                      },
+                      Outcome::Fails});
+    inputs.push_back({"directory",
+                      [](const TempDir& d) {
                           fs::create_directory(d / "folder.wav");
                           return d / "folder.wav";
-                      }, Outcome::Fails});
-    inputs.push_back({"fifo", [](const TempDir& d) {
+                      },
+                      Outcome::Fails});
+    inputs.push_back({"fifo",
+                      [](const TempDir& d) {
                           ::mkfifo((d / "pipe.wav").c_str(), 0600);
                           return d / "pipe.wav";
-                      }, Outcome::Fails});
-    inputs.push_back({kUnreadable, [](const TempDir& d) {
+                      },
+                      Outcome::Fails});
+    inputs.push_back({kUnreadable,
+                      [](const TempDir& d) {
                           const std::string path = CopiedAs(d, "tone.wav", "locked.wav");
                           fs::permissions(path, fs::perms::none);
                           return path;
-                      }, Outcome::Fails});
-    inputs.push_back({"symlink_loop", [](const TempDir& d) {
+                      },
+                      Outcome::Fails});
+    inputs.push_back({"symlink_loop",
+                      [](const TempDir& d) {
                           fs::create_symlink(d / "b.wav", d / "a.wav");
                           fs::create_symlink(d / "a.wav", d / "b.wav");
                           return d / "a.wav";
-                      }, Outcome::Fails});
+                      },
+                      Outcome::Fails});
     inputs.push_back({"missing_file", [](const TempDir& d) { return d / "gone.wav"; }, Outcome::Fails});
     return inputs;
 }

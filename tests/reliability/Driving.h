@@ -14,12 +14,21 @@ namespace rorizu::test {
 // time limit.
 constexpr int kBoundMs = 30000;
 
-inline MediaDevice& Device(WindowFixture& w) { return *w.app->platform.device; }
+inline MediaDevice& Device(WindowFixture& w)
+{
+    return *w.app->platform.device;
+}
 
-inline std::string Joined(const QStringList& errors) { return errors.join(QStringLiteral(" | ")).toStdString(); }
+inline std::string Joined(const QStringList& errors)
+{
+    return errors.join(QStringLiteral(" | ")).toStdString();
+}
 
 // Lets the player run for a while, ticks and all.
-inline void Pump(int ms) { PumpUntil([] { return false; }, ms); }
+inline void Pump(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
 
 // The Open-file button, as if the dialog had returned `path`.
 inline void OpenFile(WindowFixture& w, const std::string& path)
@@ -42,7 +51,10 @@ struct PlaylistSnapshot {
     friend bool operator==(const PlaylistSnapshot&, const PlaylistSnapshot&) = default;
 };
 
-inline PlaylistSnapshot Snapshot(WindowFixture& w) { return {w.app->playlist.Paths(), w.app->playlist.ItemIndex()}; }
+inline PlaylistSnapshot Snapshot(WindowFixture& w)
+{
+    return {w.app->playlist.Paths(), w.app->playlist.ItemIndex()};
+}
 
 // True once `path` is the device's open file and it plays.
 inline bool IsPlaying(WindowFixture& w, const std::string& path)

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -37,10 +37,16 @@ struct HostileInput {
     std::function<void(WindowFixture&, const std::string& path, const PlaylistSnapshot& before)> check;
 };
 
-void PrintTo(const HostileInput& input, std::ostream* out) { *out << input.name; }
+void PrintTo(const HostileInput& input, std::ostream* out)
+{
+    *out << input.name;
+}
 
 // The playlist's Load button, for a path that may be a FIFO or a device.
-void LoadAsPlaylist(WindowFixture& w, const std::string& path) { LoadPlaylist(w, path); }
+void LoadAsPlaylist(WindowFixture& w, const std::string& path)
+{
+    LoadPlaylist(w, path);
+}
 
 // The Open-file button, then a few seconds of ticks: whatever the file holds plays or fails.
 void OpenAndPlayOn(WindowFixture& w, const std::string& path)
@@ -111,12 +117,15 @@ public:
     }
 };
 
-std::string Mp3Head() { return Fixture("cbr.mp3"); }
+std::string Mp3Head()
+{
+    return Fixture("cbr.mp3");
+}
 
 // The WMV fixture with eight bytes of its ASF header objects set to `value` at `offset` from the
 // start of the object with the given GUID's first four bytes.
-std::string WmvWith(const TempDir& dir, const std::string& name, std::array<unsigned char, 4> guidStart, std::size_t offset,
-                    std::uint64_t value)
+std::string WmvWith(const TempDir& dir, const std::string& name, std::array<unsigned char, 4> guidStart,
+                    std::size_t offset, std::uint64_t value)
 {
     auto bytes = ReadBytes(Fixture("video.wmv"));
     for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
@@ -170,8 +179,8 @@ constexpr std::array<unsigned char, 4> kSimpleIndex{0x90, 0x08, 0x00, 0x33};
 std::vector<HostileInput> AllHostileInputs()
 {
     std::vector<HostileInput> inputs;
-    inputs.push_back({"mp3_cut_short_during_its_length_scan", &ShrinkingMp3::Make, Mp3Head(), &ShrinkingMp3::OpenWhileCut,
-                      PlaysOrSaysWhy});
+    inputs.push_back({"mp3_cut_short_during_its_length_scan", &ShrinkingMp3::Make, Mp3Head(),
+                      &ShrinkingMp3::OpenWhileCut, PlaysOrSaysWhy});
     inputs.push_back({"sparse_8_GiB_mp3",
                       [](const TempDir& d) {
                           // A real MP3's head, then holes that read as zeros.
@@ -201,8 +210,8 @@ std::vector<HostileInput> AllHostileInputs()
     inputs.push_back({"wmv_with_a_play_duration_below_its_preroll",
                       [](const TempDir& d) { return WmvWith(d, "below.wmv", kFileProperties, 64, 1000); },
                       Fixture("video.wmv"), OpenAndPlayOn, LengthFromWhatItHolds});
-    inputs.push_back({"dev_zero_as_playlist", [](const TempDir&) { return std::string("/dev/zero"); }, "", LoadAsPlaylist,
-                      RefusedNamingTheFile});
+    inputs.push_back({"dev_zero_as_playlist", [](const TempDir&) { return std::string("/dev/zero"); }, "",
+                      LoadAsPlaylist, RefusedNamingTheFile});
     inputs.push_back({"fifo_without_writer_as_playlist",
                       [](const TempDir& d) {
                           ::mkfifo((d / "list.pls").c_str(), 0600);
@@ -307,7 +316,10 @@ struct WhileServerStopped {
     std::function<void(WindowFixture&, const TempDir&)> before = {};
 };
 
-void PrintTo(const WhileServerStopped& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WhileServerStopped& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SoundServerStopped : public ::testing::TestWithParam<WhileServerStopped> {};
 
@@ -367,8 +379,14 @@ std::vector<WhileServerStopped> ServerStoppedCases()
         {"stop", [](WindowFixture& w, const TempDir&) { QTest::mouseClick(w.form1().BitBtn2, Qt::LeftButton); }},
         // A click on the seek track moves the track there; one on the volume track sets the
         // server's volume, which only the server can answer.
-        {"seek", [](WindowFixture& w, const TempDir&) { QTest::mouseClick(w.form1().Image3, Qt::LeftButton, {}, {150, 6}); }},
-        {"volume", [](WindowFixture& w, const TempDir&) { QTest::mouseClick(w.form1().Image9, Qt::LeftButton, {}, {20, 2}); }},
+        {"seek",
+         [](WindowFixture& w, const TempDir&) {
+             QTest::mouseClick(w.form1().Image3, Qt::LeftButton, {}, {150, 6});
+         }},
+        {"volume",
+         [](WindowFixture& w, const TempDir&) {
+             QTest::mouseClick(w.form1().Image9, Qt::LeftButton, {}, {20, 2});
+         }},
         {"open", [](WindowFixture& w, const TempDir& d) { OpenFile(w, WriteToneWav(d, "other.wav", 3000, 550)); }},
         // Near the end of a track the next entry is handed to the pipeline already: the pause takes it
         // back, and the pipeline is built again on the track that played, its preroll as bounded as
@@ -385,8 +403,8 @@ std::vector<WhileServerStopped> ServerStoppedCases()
              QListView* view = w.form1().ListBox1;
              const QPoint row = view->visualRect(view->model()->index(0, 0)).center();
              QTest::mouseDClick(w.form1().windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(&w.form1(), row));
-             ASSERT_TRUE(PumpUntil([&] { return Device(w).QueuedNext() == second && Device(w).Position() > 2300; },
-                                   kBoundMs))
+             ASSERT_TRUE(
+                 PumpUntil([&] { return Device(w).QueuedNext() == second && Device(w).Position() > 2300; }, kBoundMs))
                  << Device(w).FileName() << " at " << Device(w).Position() << " ms";
          }},
         {"open_twice",

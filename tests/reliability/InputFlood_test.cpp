@@ -81,8 +81,10 @@ TEST(InputFlood, PlayPauseStopAtUpToAThousandClicksASecond)
         case Button::Pause:
             QTest::mouseClick(f1.BitBtn3, Qt::LeftButton);
             userPaused = expected == MediaMode::Paused ? 0 : 1;
-            if (expected == MediaMode::Playing) expected = MediaMode::Paused;
-            else if (expected == MediaMode::Paused) expected = MediaMode::Playing;
+            if (expected == MediaMode::Playing)
+                expected = MediaMode::Paused;
+            else if (expected == MediaMode::Paused)
+                expected = MediaMode::Playing;
             break;
         }
         ++clicks;
@@ -91,7 +93,8 @@ TEST(InputFlood, PlayPauseStopAtUpToAThousandClicksASecond)
                             ", expected " + std::to_string(int(expected)) + "; UserPaused " +
                             std::to_string(w.app->state.UserPaused) + ", expected " + std::to_string(userPaused);
         // Events in between, and never more than one click a millisecond.
-        do QApplication::processEvents(); while (clock.elapsed() < clicks);
+        do QApplication::processEvents();
+        while (clock.elapsed() < clicks);
     }
     std::cout << "    " << clicks << " clicks in " << clock.elapsed() << " ms\n";
     EXPECT_TRUE(firstMismatch.empty()) << firstMismatch;
@@ -111,7 +114,10 @@ struct Hold {
     bool paused;
 };
 
-void PrintTo(const Hold& hold, std::ostream* out) { *out << hold.name; }
+void PrintTo(const Hold& hold, std::ostream* out)
+{
+    *out << hold.name;
+}
 
 class HeldScanButton : public ::testing::TestWithParam<Hold> {};
 
@@ -137,7 +143,8 @@ TEST_P(HeldScanButton, LeavesTheTrackWhereAScanMayAndInItsMode)
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(w.app->state.ScanForwardHeld, 0);
     EXPECT_EQ(w.app->state.ScanBackHeld, 0);
-    std::cout << "    " << counter.ticks() << " ticks held, from " << from << " ms to " << Device(w).Position() << " ms\n";
+    std::cout << "    " << counter.ticks() << " ticks held, from " << from << " ms to " << Device(w).Position()
+              << " ms\n";
     EXPECT_GT(counter.ticks(), 10);
 
     Pump(300);
@@ -160,8 +167,10 @@ TEST_P(HeldScanButton, LeavesTheTrackWhereAScanMayAndInItsMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldScanButton,
-                         ::testing::Values(Hold{"ForwardWhilePlaying", true, false}, Hold{"ForwardWhilePaused", true, true},
-                                           Hold{"BackWhilePlaying", false, false}, Hold{"BackWhilePaused", false, true}),
+                         ::testing::Values(Hold{"ForwardWhilePlaying", true, false},
+                                           Hold{"ForwardWhilePaused", true, true},
+                                           Hold{"BackWhilePlaying", false, false},
+                                           Hold{"BackWhilePaused", false, true}),
                          [](const auto& in) { return in.param.name; });
 
 TEST(InputFlood, SeekThumbDraggedBackAndForthWhilePlaying)

@@ -3,11 +3,11 @@
 #include <iostream>
 
 #include "Driving.h"
-#include "ui/TickPacer.h"
 #include "PrivatePulse.h"
 #include "TestFiles.h"
-#include "playback/Sliders.h"
 #include "platform/GstMediaDevice.h"
+#include "playback/Sliders.h"
+#include "ui/TickPacer.h"
 
 namespace rorizu::test {
 namespace {
@@ -18,7 +18,10 @@ constexpr int kThumbAtSilence = VolumeSliderGeometry::kTrackLeft + 1;
 constexpr int kThumbAtFull = kThumbAtSilence + VolumeSliderGeometry::kTravel;
 constexpr int kThumbAtHalf = kThumbAtSilence + VolumeSliderGeometry::kTravel / 2;
 
-int VolumeThumb(WindowFixture& w) { return w.form1().Image10->x(); }
+int VolumeThumb(WindowFixture& w)
+{
+    return w.form1().Image10->x();
+}
 
 // Whether ALSA's default device opens with no PulseAudio server: on this machine ALSA's default
 // leads to PulseAudio only while a server runs (the pulse plugin's load-if-running hook), so with

@@ -13,9 +13,15 @@ TEST(ShownName, TakesTheTextAfterTheLastSeparatorOfEitherKind)
         const char* path;
         const char* shown;
     } cases[] = {
-        {"C:\\Music\\song.mp3", "song.mp3"}, {"song.mp3", "song.mp3"},     {"C:\\Music\\", ""},
-        {"", ""},                            {"/home/u/Music/a.mp3", "a.mp3"}, {"/home/u/Music/", ""},
-        {"/home/u\\mixed/b.wav", "b.wav"},   {"/x/y\\z.mid", "z.mid"},     {"01: Intro.mp3", "01: Intro.mp3"},
+        {"C:\\Music\\song.mp3", "song.mp3"},
+        {"song.mp3", "song.mp3"},
+        {"C:\\Music\\", ""},
+        {"", ""},
+        {"/home/u/Music/a.mp3", "a.mp3"},
+        {"/home/u/Music/", ""},
+        {"/home/u\\mixed/b.wav", "b.wav"},
+        {"/x/y\\z.mid", "z.mid"},
+        {"01: Intro.mp3", "01: Intro.mp3"},
         {"/m/\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3", "\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3"},
         {"/m/\xFF\xC0.wav", "\xFF\xC0.wav"},
     };

@@ -61,8 +61,10 @@ TEST(DesktopCommands, NextAndPreviousChooseTheEntryTheAdvanceWouldAndItsMirror)
         ListOf(f, c.count, c.current, c.loaded);
         const std::string pathBefore = f.state.CurrentTrackPath;
         const auto modeBefore = f.device.Mode();
-        if (c.next) NextEntryCommand(f.player);
-        else PreviousEntryCommand(f.player);
+        if (c.next)
+            NextEntryCommand(f.player);
+        else
+            PreviousEntryCommand(f.player);
         if (c.expected == -2) {
             EXPECT_TRUE(f.device.calls.empty());
             EXPECT_EQ(f.playlist.ItemIndex(), c.current);
@@ -95,8 +97,7 @@ TEST(DesktopCommands, AnEntryThatCannotBeOpenedIsToldAndOnlyNextMovesOnPastIt)
         EXPECT_FALSE(f.device.IsOpen());
         try {
             Timer1Timer(f.player);
-        } catch (const EMCIDeviceError&) {
-        }
+        } catch (const EMCIDeviceError&) {}
         if (next) {
             EXPECT_EQ(f.playlist.ItemIndex(), 0) << "the tick went on to the entry after the broken one";
             EXPECT_EQ(f.device.Mode(), MediaMode::Playing);

@@ -33,12 +33,15 @@ TEST(M3uFile, EachFormReadsTheEntriesItNames)
         {"CR LF", "/m/a.mp3\r\n/m/b.wav\r\n", {"/m/a.mp3", "/m/b.wav"}},
         {"lone CR", "/m/a.mp3\r/m/b.wav", {"/m/a.mp3", "/m/b.wav"}},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF/m/a.mp3\n", {"/m/a.mp3"}},
-        {"a byte-order mark only at the start", "/m/a.mp3\n\xEF\xBB\xBF/m/b.mp3\n", {"/m/a.mp3", "/lists/\xEF\xBB\xBF/m/b.mp3"}},
+        {"a byte-order mark only at the start",
+         "/m/a.mp3\n\xEF\xBB\xBF/m/b.mp3\n",
+         {"/m/a.mp3", "/lists/\xEF\xBB\xBF/m/b.mp3"}},
         {"extended M3U: header and EXTINF skipped",
          "#EXTM3U\n#EXTINF:123,Artist - Title\n/m/a.mp3\n#EXTINF:-1,Other\nb.wav\n",
          {"/m/a.mp3", "/lists/b.wav"}},
         {"blank and indented comment lines skipped", "\n   \n\t# note\n/m/a.mp3\n\n", {"/m/a.mp3"}},
-        {"relative paths against the playlist's folder", "a.mp3\nsub/b.wav\n../c.mid\n",
+        {"relative paths against the playlist's folder",
+         "a.mp3\nsub/b.wav\n../c.mid\n",
          {"/lists/a.mp3", "/lists/sub/b.wav", "/lists/../c.mid"}},
         {"a colon in a name is a name", "Intro: part 2.mp3\n", {"/lists/Intro: part 2.mp3"}},
         {"file URI decoded to bytes, not UTF-8", "file:///m/%D0%9F%E9sn%20a.mp3\n", {"/m/\xD0\x9F\xE9sn a.mp3"}},
@@ -48,7 +51,8 @@ TEST(M3uFile, EachFormReadsTheEntriesItNames)
         {"file URI of another host skipped", "file://example.org/m/a.mp3\n/m/b.mp3\n", {"/m/b.mp3"}},
         {"broken escape skipped", "file:///m/a%2.mp3\nfile:///m/%zz.mp3\n/m/b.mp3\n", {"/m/b.mp3"}},
         {"escaped NUL skipped", "file:///m/a%00.mp3\n/m/b.mp3\n", {"/m/b.mp3"}},
-        {"web and stream addresses skipped", "http://radio.example/stream\nhttps://x/y.mp3\nmms://x/y\n/m/a.mp3\n",
+        {"web and stream addresses skipped",
+         "http://radio.example/stream\nhttps://x/y.mp3\nmms://x/y\n/m/a.mp3\n",
          {"/m/a.mp3"}},
         {"trailing spaces kept: they may be part of a name", "/m/a.mp3 \n", {"/m/a.mp3 "}},
         {"a NUL ends the text", std::string("/m/a.mp3\n/m/b\0.mp3\n/m/c.mp3\n", 28), {"/m/a.mp3", "/m/b"}},
@@ -65,7 +69,8 @@ TEST(M3uFile, EachFormReadsTheEntriesItNames)
 
 TEST(M3uFile, ANameEndingInM3uOrM3u8InAnyCaseIsReadAsM3u)
 {
-    for (const char* name : {"/l/a.m3u", "/l/a.M3U", "/l/a.m3u8", "/l/a.M3u8"}) EXPECT_TRUE(IsM3uFileName(name)) << name;
+    for (const char* name : {"/l/a.m3u", "/l/a.M3U", "/l/a.m3u8", "/l/a.M3u8"})
+        EXPECT_TRUE(IsM3uFileName(name)) << name;
     for (const char* name : {"/l/a.pls", "/l/m3u", "/l/a.m3u.txt", "/l/a.m3", "/l/a.m3u9"})
         EXPECT_FALSE(IsM3uFileName(name)) << name;
 }
@@ -88,7 +93,8 @@ TEST(FileUri, PathsMakeURIsThatDecodeToTheSameBytes)
         EXPECT_EQ(FileUriFromPath(c.path), c.uri);
         EXPECT_EQ(LocalPathFromFileUri(c.uri), c.path);
     }
-    for (const char* notLocal : {"http://x/a.mp3", "file:relative.mp3", "file://", "file://host", "file:///a%", "mailto:x"})
+    for (const char* notLocal :
+         {"http://x/a.mp3", "file:relative.mp3", "file://", "file://host", "file:///a%", "mailto:x"})
         EXPECT_EQ(LocalPathFromFileUri(notLocal), std::nullopt) << notLocal;
     // A query or fragment names no part of the file.
     EXPECT_EQ(LocalPathFromFileUri("file:///m/a.mp3#t=10"), "/m/a.mp3");

@@ -8,8 +8,8 @@
 #include "PlayerFixture.h"
 #include "playback/PlaybackTick.h"
 #include "playback/Sliders.h"
-#include "playback/Transport.h"
 #include "playback/TrackLoading.h"
+#include "playback/Transport.h"
 #include "playlist/PlaylistCommands.h"
 
 namespace rorizu {
@@ -431,11 +431,28 @@ struct Seen {
 
 Seen SeenIn(PlayerFixture& f)
 {
-    return {f.playlist.ItemIndex(), f.state.CurrentTrackPath, f.window.caption, f.window.titleCaption,
-            f.window.positionText, f.window.lengthText, f.window.seekThumbLeft, f.state.ZoomPercent,
-            f.state.BaseZoomPercent, f.state.NaturalWidth, f.state.NaturalHeight, f.display.left, f.display.top,
-            f.display.width, f.display.height, f.device.FileName(), f.device.Mode(), f.device.Position(),
-            f.device.IsOpen() ? f.device.Length() : -1, f.store.Position(), f.store.Max(), f.device.appliedRect()};
+    return {f.playlist.ItemIndex(),
+            f.state.CurrentTrackPath,
+            f.window.caption,
+            f.window.titleCaption,
+            f.window.positionText,
+            f.window.lengthText,
+            f.window.seekThumbLeft,
+            f.state.ZoomPercent,
+            f.state.BaseZoomPercent,
+            f.state.NaturalWidth,
+            f.state.NaturalHeight,
+            f.display.left,
+            f.display.top,
+            f.display.width,
+            f.display.height,
+            f.device.FileName(),
+            f.device.Mode(),
+            f.device.Position(),
+            f.device.IsOpen() ? f.device.Length() : -1,
+            f.store.Position(),
+            f.store.Max(),
+            f.device.appliedRect()};
 }
 
 // A list of a sound file, a video and a sound file again, so the natural size changes both ways.
@@ -522,9 +539,17 @@ TEST(GaplessAdvance, QueuesTheEntryTheAdvanceWouldChooseAndOnlyWhilePlaying)
     } stoppers[] = {
         {"pause", [](PlayerFixture& g) { PauseCommand(g.player); }},
         {"stop", [](PlayerFixture& g) { StopCommand(g.player); }},
-        {"seek thumb held", [](PlayerFixture& g) { g.state.SeekThumbHeld = 1; g.device.Stop(); }},
+        {"seek thumb held",
+         [](PlayerFixture& g) {
+             g.state.SeekThumbHeld = 1;
+             g.device.Stop();
+         }},
         {"scan held", [](PlayerFixture& g) { ForwardPressed(g.player); }},
-        {"lone entry", [](PlayerFixture& g) { g.playlist.Delete(2); g.playlist.Delete(1); }},
+        {"lone entry",
+         [](PlayerFixture& g) {
+             g.playlist.Delete(2);
+             g.playlist.Delete(1);
+         }},
         {"list cleared", [](PlayerFixture& g) { ClearPlaylist(g.playlist); }},
     };
     for (const auto& stopper : stoppers) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "TestKit.h"
 #include "PlayerFixture.h"
+#include "TestKit.h"
 #include "playlist/PlaylistCommands.h"
 #include "playlist/PlaylistFile.h"
 
@@ -87,9 +87,13 @@ TEST_F(PlaylistCommandsTest, ShownNamesFollowTheFileNameRules)
         const char* path;
         const char* shown;
     } cases[] = {
-        {"C:\\Music\\a.mp3", "a.mp3"}, {"D:song.wav", "song.wav"},   {"song.wav", "song.wav"},
-        {"C:\\Music\\", ""},           {"/home/u/01: Intro.mp3", "01: Intro.mp3"},
-        {"", ""},                      {"relative/dir\\x.ogg", "x.ogg"},
+        {"C:\\Music\\a.mp3", "a.mp3"},
+        {"D:song.wav", "song.wav"},
+        {"song.wav", "song.wav"},
+        {"C:\\Music\\", ""},
+        {"/home/u/01: Intro.mp3", "01: Intro.mp3"},
+        {"", ""},
+        {"relative/dir\\x.ogg", "x.ogg"},
     };
     std::string bytes;
     for (const auto& c : cases) bytes += std::string(c.path) + "\r\n";
@@ -162,8 +166,12 @@ TEST_F(PlaylistCommandsTest, SaveWritesTheChosenNameWithPlsAppendedUnlessItEndsS
 
 TEST_F(PlaylistCommandsTest, SavedListLoadsBackIntoTheSamePaths)
 {
-    const Names paths = {"/m/\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3", "C:\\Music\\a.mp3", "rel/b.wav",
-                         "", "/m/odd \xFF\x01 bytes.ogg", "/m/01: Intro.mp3"};
+    const Names paths = {"/m/\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3",
+                         "C:\\Music\\a.mp3",
+                         "rel/b.wav",
+                         "",
+                         "/m/odd \xFF\x01 bytes.ogg",
+                         "/m/01: Intro.mp3"};
     PlayerFixture f;
     for (const auto& path : paths) f.playlist.Append("ignored", path);
     const std::string written = SavePlaylistCommand(f.playlist, Path("round"));

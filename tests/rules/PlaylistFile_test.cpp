@@ -160,8 +160,11 @@ TEST(PlaylistText, RefusesPathsThatCannotComeBackWholeAndShowsThemReadably)
         {"/m/a\0b.mp3"s, "\"/m/a\\0b.mp3\""},
     };
     for (const auto& [bad, shown] : cases) {
-        ExpectErrorNaming<EFCreateError>([&] { SerializePlaylist({"/m/ok.mp3", bad, "/m/z.mp3"}); },
-                                         {"entry 2 ", shown});
+        ExpectErrorNaming<EFCreateError>(
+            [&] {
+                SerializePlaylist({"/m/ok.mp3", bad, "/m/z.mp3"});
+            },
+            {"entry 2 ", shown});
     }
 }
 
@@ -267,8 +270,11 @@ TEST_F(PlaylistFileTest, LoadReadsFilesLargerThanOneReadWithABreakAcrossTheSeam)
 TEST_F(PlaylistFileTest, RefusedPathWritesNothingAndKeepsTheOldFile)
 {
     const std::string fresh = Path("fresh.pls");
-    ExpectErrorNaming<EFCreateError>([&] { SavePlaylistFile(fresh, {"/a.mp3", "/b\n.mp3"}); },
-                                     {"entry 2 ", "/b\\n.mp3"});
+    ExpectErrorNaming<EFCreateError>(
+        [&] {
+            SavePlaylistFile(fresh, {"/a.mp3", "/b\n.mp3"});
+        },
+        {"entry 2 ", "/b\\n.mp3"});
     EXPECT_FALSE(fs::exists(fresh));
 
     const std::string old = Path("old.pls");
@@ -290,12 +296,9 @@ TEST_F(PlaylistFileTest, FailedSaveNamesThePathAndReasonAndLeavesTheFolderAsItWa
         std::string reason;
     };
     const Case cases[] = {
-        {Path("file.pls/sub.pls"), "Not a directory"},
-        {Path("missing/list.pls"), "No such file or directory"},
-        {Path("folder.pls"), "Is a directory"},
-        {Path("folder.pls/"), "Is a directory"},
-        {Path(longName + ".pls"), "File name too long"},
-        {"", "No such file or directory"},
+        {Path("file.pls/sub.pls"), "Not a directory"},   {Path("missing/list.pls"), "No such file or directory"},
+        {Path("folder.pls"), "Is a directory"},          {Path("folder.pls/"), "Is a directory"},
+        {Path(longName + ".pls"), "File name too long"}, {"", "No such file or directory"},
     };
     const auto before = FolderNames(dir_);
     for (const Case& c : cases) {
@@ -303,8 +306,7 @@ TEST_F(PlaylistFileTest, FailedSaveNamesThePathAndReasonAndLeavesTheFolderAsItWa
             SavePlaylistFile(c.target, {"/new/b.mp3"});
             ADD_FAILURE() << "saved to " << c.target;
         } catch (const EFCreateError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "Cannot create file \"" + c.target + "\". " + c.reason);
+            EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + c.target + "\". " + c.reason);
         }
     }
     EXPECT_EQ(FolderNames(dir_), before);

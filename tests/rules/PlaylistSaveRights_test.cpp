@@ -85,7 +85,8 @@ Outcome SaveAsNobody(const std::string& fileName, const std::vector<std::string>
     ::close(channel[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -180,7 +181,8 @@ TEST_F(SaveAsUser, AFileTheUserMayNotWriteIsLeftAsItWas)
 
         const Outcome outcome = SaveAsNobody(Path("f/list.pls"), {"/new/two.mp3"}, n);
         if (!outcome.ran) GTEST_SKIP() << "this machine does not let a process become nobody";
-        EXPECT_EQ(outcome.error.value_or("(saved)"), "Cannot create file \"" + Path("f/list.pls") + "\". Permission denied");
+        EXPECT_EQ(outcome.error.value_or("(saved)"),
+                  "Cannot create file \"" + Path("f/list.pls") + "\". Permission denied");
         EXPECT_EQ(ReadBytes(Path("f/list.pls")), kOld);
         const struct stat info = Info("f/list.pls");
         EXPECT_EQ(info.st_uid, c.fileOwner) << "the file changed hands";
@@ -236,7 +238,8 @@ TEST_F(SaveAsUser, ANewFileNeedsAFolderTheUserMayWrite)
     Folder("mine", n.uid, n.gid, 0755);
     Outcome outcome = SaveAsNobody(Path("theirs/list.pls"), {"/new/two.mp3"}, n);
     if (!outcome.ran) GTEST_SKIP() << "this machine does not let a process become nobody";
-    EXPECT_EQ(outcome.error.value_or("(saved)"), "Cannot create file \"" + Path("theirs/list.pls") + "\". Permission denied");
+    EXPECT_EQ(outcome.error.value_or("(saved)"),
+              "Cannot create file \"" + Path("theirs/list.pls") + "\". Permission denied");
     EXPECT_TRUE(Names(Path("theirs")).empty());
 
     outcome = SaveAsNobody(Path("mine/list.pls"), {"/new/two.mp3"}, n);
@@ -311,7 +314,8 @@ TEST_F(SaveAsUser, ALinkIsSavedThroughToTheFileItNames)
             EXPECT_EQ(Info(c.written).st_uid, n.uid);
             EXPECT_EQ(Names(Path("real")).size(), 1u) << "nothing left behind";
         } else {
-            EXPECT_EQ(outcome.error.value_or("(saved)"), "Cannot create file \"" + Path("links/list.pls") + "\". " + c.error);
+            EXPECT_EQ(outcome.error.value_or("(saved)"),
+                      "Cannot create file \"" + Path("links/list.pls") + "\". " + c.error);
             EXPECT_EQ(Names(Path("real")), realBefore);
             if (fs::exists(Path("real/list.pls"))) {
                 EXPECT_EQ(ReadBytes(Path("real/list.pls")), kOld);

@@ -25,7 +25,10 @@ std::uint16_t LevelAt(int k)
     return static_cast<std::uint16_t>(whole + (up ? 1 : 0));
 }
 
-std::uint32_t BothChannels(std::uint16_t level) { return level + level * 65536u; }
+std::uint32_t BothChannels(std::uint16_t level)
+{
+    return level + level * 65536u;
+}
 
 TEST(SeekThumbGeometry, PlacesTheThumbAlongItsTravel)
 {
@@ -33,10 +36,16 @@ TEST(SeekThumbGeometry, PlacesTheThumbAlongItsTravel)
         std::int32_t position, max;
         int left;
     } cases[] = {
-        {0, 180000, 8},      {180000, 180000, 228}, {90000, 180000, 118}, {45000, 180000, 63},
-        {0, 0, 8},           {1, 440, 8},  // 0.5 px goes to the even 0
-        {3, 440, 10},        // 1.5 px goes to the even 2
-        {1, 1, 228},         {INT32_MAX, INT32_MAX, 228}, {INT32_MAX / 2, INT32_MAX, 118},
+        {0, 180000, 8},
+        {180000, 180000, 228},
+        {90000, 180000, 118},
+        {45000, 180000, 63},
+        {0, 0, 8},
+        {1, 440, 8},   // 0.5 px goes to the even 0
+        {3, 440, 10},  // 1.5 px goes to the even 2
+        {1, 1, 228},
+        {INT32_MAX, INT32_MAX, 228},
+        {INT32_MAX / 2, INT32_MAX, 118},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + " of " + std::to_string(c.max));

@@ -12,10 +12,10 @@ using ::testing::ElementsAre;
 
 struct FitCase {
     const char* name;
-    int width, height;           // the picture's natural size
-    int zoom;                    // zoom the fit ends at
-    int shownWidth, shownHeight; // display window size
-    int dx, dy;                  // display window place relative to the main window's outer corner
+    int width, height;            // the picture's natural size
+    int zoom;                     // zoom the fit ends at
+    int shownWidth, shownHeight;  // display window size
+    int dx, dy;                   // display window place relative to the main window's outer corner
 };
 
 TEST(LoadTrack, FitsAndCentresTheDisplayWindowOnTheVideoBox)

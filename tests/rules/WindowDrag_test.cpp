@@ -8,8 +8,8 @@
 
 #include "PlayerFixture.h"
 #include "playback/FrameMetrics.h"
-#include "playback/TrackLoading.h"
 #include "playback/Rounding.h"
+#include "playback/TrackLoading.h"
 #include "playback/WindowDrag.h"
 
 namespace rorizu {

@@ -15,7 +15,7 @@ class FakeMediaDevice : public MediaDevice {
 public:
     struct Medium {
         std::int32_t length = 0;
-        std::int32_t width = 0;   // 0 x 0 for sound without a picture
+        std::int32_t width = 0;  // 0 x 0 for sound without a picture
         std::int32_t height = 0;
     };
 

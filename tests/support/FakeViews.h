@@ -22,8 +22,16 @@ struct FakeMainWindow : MainWindowView {
     int OuterLeft() const override { return left; }
     int OuterTop() const override { return top; }
     int OuterWidth() const override { return width; }
-    void MoveTo(int l, int t) override { left = l; top = t; }
-    void SetCaption(const std::string& text) override { caption = text; ++captionWrites; }
+    void MoveTo(int l, int t) override
+    {
+        left = l;
+        top = t;
+    }
+    void SetCaption(const std::string& text) override
+    {
+        caption = text;
+        ++captionWrites;
+    }
     int TitleLabelWidth() const override { return titleLabelWidth; }
     void SetTitleLabelLeft(int l) override { titleLabelLeft = l; }
     void SetTitleLabelCaption(const std::string& text) override { titleCaption = text; }
@@ -47,7 +55,11 @@ struct FakeDisplayWindow : DisplayWindow {
     int Height() const override { return height; }
     void SetLeft(int l) override { left = l; }
     void SetTop(int t) override { top = t; }
-    void SetSize(int w, int h) override { width = w; height = h; }
+    void SetSize(int w, int h) override
+    {
+        width = w;
+        height = h;
+    }
 };
 
 // A volume that keeps what is written, or has no control at all.
@@ -57,14 +69,22 @@ struct FakeWaveVolume : WaveVolume {
     int writes = 0;
     bool HasVolumeControl() override { return control; }
     std::uint32_t Read() override { return value; }
-    void Write(std::uint32_t v) override { value = v; ++writes; }
+    void Write(std::uint32_t v) override
+    {
+        value = v;
+        ++writes;
+    }
 };
 
 // Records the CD commands sent; answers with `result`.
 struct FakeCdSender : CdCommandSender {
     std::vector<std::string> sent;
     int result = 0;
-    int Send(std::string_view command) override { sent.emplace_back(command); return result; }
+    int Send(std::string_view command) override
+    {
+        sent.emplace_back(command);
+        return result;
+    }
 };
 
 }  // namespace rorizu::test

@@ -151,7 +151,7 @@ private:
     }
 
     static constexpr int kThreshold = 64;
-    static constexpr int kLoud = 8000;  // a quarter of full scale
+    static constexpr int kLoud = 8000;                // a quarter of full scale
     static constexpr std::size_t kSilentFrames = 88;  // 2 ms
     std::unique_ptr<GstElement, GstObjectDeleter> pipeline_;
     std::unique_ptr<GstElement, GstObjectDeleter> sink_;

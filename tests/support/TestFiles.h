@@ -25,7 +25,8 @@ inline std::vector<char> ToneWavBytes(int ms, double frequency)
     constexpr std::uint32_t rate = 44100;
     constexpr std::uint16_t channels = 2;
     constexpr std::uint16_t bytesPerFrame = channels * 2;
-    const std::uint32_t frames = static_cast<std::uint32_t>(std::uint64_t{rate} * static_cast<std::uint32_t>(ms) / 1000);
+    const std::uint32_t frames =
+        static_cast<std::uint32_t>(std::uint64_t{rate} * static_cast<std::uint32_t>(ms) / 1000);
     const std::uint32_t dataBytes = frames * bytesPerFrame;
 
     std::vector<char> out;
@@ -48,7 +49,8 @@ inline std::vector<char> ToneWavBytes(int ms, double frequency)
     tag("data");
     put(dataBytes, 4);
     for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<std::int16_t>(std::lround(6000.0 * std::sin(2.0 * M_PI * frequency * i / rate)));
+        const auto sample =
+            static_cast<std::int16_t>(std::lround(6000.0 * std::sin(2.0 * M_PI * frequency * i / rate)));
         for (int c = 0; c < channels; ++c) put(static_cast<std::uint16_t>(sample), 2);
     }
     return out;

@@ -27,10 +27,16 @@ inline std::string FixturesDir()
     return dir && *dir ? dir : RORIZU_FIXTURES_DIR;
 }
 
-inline std::string Fixture(const std::string& name) { return FixturesDir() + "/" + name; }
+inline std::string Fixture(const std::string& name)
+{
+    return FixturesDir() + "/" + name;
+}
 
 // The repository's scripts/ (the private sound server's start and stop).
-inline std::filesystem::path ScriptsDir() { return RORIZU_SCRIPTS_DIR; }
+inline std::filesystem::path ScriptsDir()
+{
+    return RORIZU_SCRIPTS_DIR;
+}
 
 // Polls `done` until it holds or `bound` has passed; true when it held (a last look at the bound).
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20),
@@ -84,8 +90,10 @@ public:
     }
     ~ScopedEnv()
     {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
+        if (old_)
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -29,9 +29,9 @@ TEST(AboutFigures, TotalIsGroupedByTheLocaleInKilobytes)
         {512ull << 20, QLocale::c(), QStringLiteral("524,288 КБ")},
         {64ull << 30, russian, QStringLiteral("67\u00A0108\u00A0864 КБ")},  // beyond 32 bits
         {64ull << 30, english, QStringLiteral("67,108,864 КБ")},
-        {(4ull << 30) + 1024, english, QStringLiteral("4,194,305 КБ")},   // just past 4 GiB
+        {(4ull << 30) + 1024, english, QStringLiteral("4,194,305 КБ")},  // just past 4 GiB
         {999 * 1024, english, QStringLiteral("999 КБ")},
-        {1023, english, QStringLiteral("1 КБ")},                           // rounded, not cut
+        {1023, english, QStringLiteral("1 КБ")},  // rounded, not cut
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -80,7 +80,10 @@ TEST(About, ShowsTheStartUpFiguresEachTimeItIsShown)
     };
     const Case cases[] = {
         {{512ull << 20, 7}, QLocale(QLocale::Russian), QStringLiteral("524\u00A0288 КБ"), QStringLiteral("7 %")},
-        {{64ull << 30, 93}, QLocale(QLocale::Russian), QStringLiteral("67\u00A0108\u00A0864 КБ"), QStringLiteral("93 %")},
+        {{64ull << 30, 93},
+         QLocale(QLocale::Russian),
+         QStringLiteral("67\u00A0108\u00A0864 КБ"),
+         QStringLiteral("93 %")},
         {{512ull << 20, 7}, QLocale(QLocale::English), QStringLiteral("524,288 КБ"), QStringLiteral("7 %")},
     };
     for (const Case& c : cases) {

@@ -58,9 +58,9 @@ TEST(DesktopWindow, EveryButtonSliderAndTheListHaveAnAccessibleName)
         EXPECT_EQ(nameOf(button), button->toolTip()) << "a button is named by its hint";
     }
     EXPECT_EQ(nameOf(f1.BitBtn1), QStringLiteral("Воспроизвести"));
-    for (QWidget* slider : {static_cast<QWidget*>(f1.Image3), static_cast<QWidget*>(f1.Image4),
-                            static_cast<QWidget*>(f1.Image9), static_cast<QWidget*>(f1.Image10),
-                            static_cast<QWidget*>(f1.ListBox1)})
+    for (QWidget* slider :
+         {static_cast<QWidget*>(f1.Image3), static_cast<QWidget*>(f1.Image4), static_cast<QWidget*>(f1.Image9),
+          static_cast<QWidget*>(f1.Image10), static_cast<QWidget*>(f1.ListBox1)})
         EXPECT_FALSE(nameOf(slider).isEmpty()) << slider->metaObject()->className();
     EXPECT_EQ(nameOf(f1.Image9), QStringLiteral("Громкость"));
 }

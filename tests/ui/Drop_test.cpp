@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -56,7 +56,8 @@ std::string Bytes(const QString& path)
 
 TEST(Drop, ThreeLocalFilesOnAnEmptyPlaylistPlayTheFirst)
 {
-    const QStringList files = {QStringLiteral("/m/one.wav"), QStringLiteral("/m/two.mp3"), QStringLiteral("/m/three.mid")};
+    const QStringList files = {QStringLiteral("/m/one.wav"), QStringLiteral("/m/two.mp3"),
+                               QStringLiteral("/m/three.mid")};
     // Anywhere on the window: over the body picture, the list, a button, the title strip.
     struct Target {
         const char* name;
@@ -105,7 +106,9 @@ TEST(Drop, OnlyLocalFilesAreTaken)
     const Case cases[] = {
         {"a web address", [] { return Urls({QUrl(QStringLiteral("http://example.com/a.mp3"))}); }},
         {"a local file and a web address",
-         [] { return Urls({QUrl::fromLocalFile(QStringLiteral("/m/a.wav")), QUrl(QStringLiteral("https://x/b.mp3"))}); }},
+         [] {
+             return Urls({QUrl::fromLocalFile(QStringLiteral("/m/a.wav")), QUrl(QStringLiteral("https://x/b.mp3"))});
+         }},
         {"plain text naming a file",
          [] {
              auto d = std::make_unique<QMimeData>();
@@ -134,7 +137,8 @@ TEST(Drop, PathsAreKeptWholeAsFileSystemBytes)
     // Folders of 200 letters, as deep as it takes to make 5000 bytes.
     QString longPath = QStringLiteral("/m");
     while (longPath.size() + 201 + 9 <= 5000) longPath += QLatin1Char('/') + QString(200, QLatin1Char('d'));
-    longPath += QLatin1Char('/') + QString(5000 - 9 - longPath.size() - 1, QLatin1Char('e')) + QStringLiteral("/tail.wav");
+    longPath +=
+        QLatin1Char('/') + QString(5000 - 9 - longPath.size() - 1, QLatin1Char('e')) + QStringLiteral("/tail.wav");
     ASSERT_EQ(Bytes(longPath).size(), 5000u);
 
     WindowFixture w;
@@ -142,8 +146,8 @@ TEST(Drop, PathsAreKeptWholeAsFileSystemBytes)
     ASSERT_TRUE(test::ShowActive(f1));
     w.device->AddMedium(Bytes(cyrillic), {2000});
     w.device->AddMedium(Bytes(longPath), {2000});
-    const DropResult r =
-        DropOn(f1, test::InWindow(f1.ListBox1, {20, 20}), *Urls({QUrl::fromLocalFile(cyrillic), QUrl::fromLocalFile(longPath)}));
+    const DropResult r = DropOn(f1, test::InWindow(f1.ListBox1, {20, 20}),
+                                *Urls({QUrl::fromLocalFile(cyrillic), QUrl::fromLocalFile(longPath)}));
     ASSERT_TRUE(r.dropAccepted);
     ASSERT_EQ(w.app->playlist.Count(), 2);
     EXPECT_EQ(w.app->playlist.Path(0), Bytes(cyrillic));
@@ -271,7 +275,8 @@ TEST(Drop, AFolderIsTheSoundFilesUnderItThenTheDropRules)
 
     // An empty folder alone: nothing added, nothing said, what played plays on.
     const std::size_t calls = w.device->calls.size();
-    DropOn(f1, test::InWindow(f1.Image2, {100, 200}), *Urls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("empty")))}));
+    DropOn(f1, test::InWindow(f1.Image2, {100, 200}),
+           *Urls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("empty")))}));
     EXPECT_EQ(w.app->playlist.Count(), static_cast<int>(paths.size()));
     EXPECT_EQ(w.device->calls.size(), calls);
     EXPECT_EQ(w.device->Mode(), MediaMode::Playing);

@@ -25,9 +25,9 @@ TEST(ErrorBoxText, FullStopOnlyAfterACharacterAboveIt)
         {"List index out of bounds (-1)", "List index out of bounds (-1)"},  // ')' is below '.'
         {"Done.", "Done."},
         {"", ""},
-        {"Файл не найден", "Файл не найден."},  // the last byte of a UTF-8 letter is above '.'
+        {"Файл не найден", "Файл не найден."},              // the last byte of a UTF-8 letter is above '.'
         {"Cannot write /tmp/x/", "Cannot write /tmp/x/."},  // '/' is just above '.'
-        {"Disk full-", "Disk full-"},                        // '-' is just below
+        {"Disk full-", "Disk full-"},                       // '-' is just below
         {"100%", "100%"},
         {"Why?", "Why?."},
         {"Error 42", "Error 42."},

@@ -87,15 +87,48 @@ TEST(ListGestures, EachGestureLeavesTheListTheChoiceAndTheDeviceAsTheRulesSay)
         {"left click", 'B', Qt::LeftButton, kNone, 'C', 6, {0, 0}, false, "ABCDE", 'C', 'E', false},
         // A double-click plays the entry and moves nothing, wherever in the row it lands.
         {"left double-click", 'B', Qt::LeftButton, kNone, 'C', 6, {0, 0}, true, "ABCDE", 'C', 'C', false},
-        {"left double-click low in the first row", 'B', Qt::LeftButton, kNone, 'A', 10, {0, 0}, true, "ABCDE", 'A', 'A', false},
-        {"left double-click on the last row", 'B', Qt::LeftButton, kNone, 'E', 11, {0, 0}, true, "ABCDE", 'E', 'E', false},
+        {"left double-click low in the first row",
+         'B',
+         Qt::LeftButton,
+         kNone,
+         'A',
+         10,
+         {0, 0},
+         true,
+         "ABCDE",
+         'A',
+         'A',
+         false},
+        {"left double-click on the last row",
+         'B',
+         Qt::LeftButton,
+         kNone,
+         'E',
+         11,
+         {0, 0},
+         true,
+         "ABCDE",
+         'E',
+         'E',
+         false},
         // Drags move the pressed entry by whole rows of 15 pixels, and it stays the chosen one.
         {"left drag 20 down", 'A', Qt::LeftButton, kNone, 'B', 6, {0, 20}, false, "ACBDE", 'B', 'E', false},
         {"left drag 20 up", 'A', Qt::LeftButton, kNone, 'B', 6, {0, -20}, false, "BACDE", 'B', 'E', false},
         {"left drag 100 down", 'A', Qt::LeftButton, kNone, 'B', 6, {0, 100}, false, "ACDEB", 'B', 'E', false},
         {"left drag 37 down from D", 'A', Qt::LeftButton, kNone, 'D', 6, {0, 37}, false, "ABCED", 'D', 'E', false},
         {"left drag 5 down moves nothing", 'A', Qt::LeftButton, kNone, 'B', 6, {0, 5}, false, "ABCDE", 'B', 'E', false},
-        {"left drag sideways moves nothing", 'A', Qt::LeftButton, kNone, 'B', 6, {80, 3}, false, "ABCDE", 'B', 'E', false},
+        {"left drag sideways moves nothing",
+         'A',
+         Qt::LeftButton,
+         kNone,
+         'B',
+         6,
+         {80, 3},
+         false,
+         "ABCDE",
+         'B',
+         'E',
+         false},
         // Every button starts and ends a gesture alike; only the primary one picks an entry, and
         // the right one opens the menu when it is let go.
         {"middle drag 20 down", 'B', Qt::MiddleButton, kNone, 'B', 6, {0, 20}, false, "ACBDE", 'B', 'E', false},
@@ -104,11 +137,55 @@ TEST(ListGestures, EachGestureLeavesTheListTheChoiceAndTheDeviceAsTheRulesSay)
         {"right drag 35 up", 'D', Qt::RightButton, kNone, 'D', 6, {0, -35}, false, "ADBCE", 'D', 'E', true},
         {"right click", 'B', Qt::RightButton, kNone, 'D', 6, {0, 0}, false, "ABCDE", 'B', 'E', true},
         // Modifiers change nothing: the chosen entry stays chosen.
-        {"ctrl click on the chosen entry", 'B', Qt::LeftButton, Qt::ControlModifier, 'B', 6, {0, 0}, false, "ABCDE", 'B', 'E', false},
-        {"ctrl click on another entry", 'B', Qt::LeftButton, Qt::ControlModifier, 'C', 6, {0, 0}, false, "ABCDE", 'C', 'E', false},
-        {"ctrl drag the chosen entry 20 down", 'B', Qt::LeftButton, Qt::ControlModifier, 'B', 6, {0, 20}, false, "ACBDE", 'B', 'E', false},
+        {"ctrl click on the chosen entry",
+         'B',
+         Qt::LeftButton,
+         Qt::ControlModifier,
+         'B',
+         6,
+         {0, 0},
+         false,
+         "ABCDE",
+         'B',
+         'E',
+         false},
+        {"ctrl click on another entry",
+         'B',
+         Qt::LeftButton,
+         Qt::ControlModifier,
+         'C',
+         6,
+         {0, 0},
+         false,
+         "ABCDE",
+         'C',
+         'E',
+         false},
+        {"ctrl drag the chosen entry 20 down",
+         'B',
+         Qt::LeftButton,
+         Qt::ControlModifier,
+         'B',
+         6,
+         {0, 20},
+         false,
+         "ACBDE",
+         'B',
+         'E',
+         false},
         {"shift click", 'B', Qt::LeftButton, Qt::ShiftModifier, 'D', 6, {0, 0}, false, "ABCDE", 'D', 'E', false},
-        {"ctrl double-click on the chosen entry", 'C', Qt::LeftButton, Qt::ControlModifier, 'C', 6, {0, 0}, true, "ABCDE", 'C', 'C', false},
+        {"ctrl double-click on the chosen entry",
+         'C',
+         Qt::LeftButton,
+         Qt::ControlModifier,
+         'C',
+         6,
+         {0, 0},
+         true,
+         "ABCDE",
+         'C',
+         'C',
+         false},
         {"click below the last row", 'B', Qt::LeftButton, kNone, '_', 20, {0, 0}, false, "ABCDE", 'B', 'E', false},
     };
     for (const Gesture& g : gestures) {
@@ -188,7 +265,8 @@ TEST(ListGestures, TheMenuOfARightDragDeletesTheMovedEntry)
     test::Release(viewport, Qt::RightButton, at + QPoint(0, 20));
     ASSERT_EQ(w.Order(), "ACBDE");
     ASSERT_TRUE(test::PumpUntil([&] { return f1.PopupMenu1->isVisible(); }, 5000));
-    EXPECT_EQ(f1.PopupMenu1->pos(), viewport->mapToGlobal(at + QPoint(0, 20))) << "the menu opens where the button was let go";
+    EXPECT_EQ(f1.PopupMenu1->pos(), viewport->mapToGlobal(at + QPoint(0, 20)))
+        << "the menu opens where the button was let go";
     QTest::mouseClick(f1.PopupMenu1, Qt::LeftButton, {}, f1.PopupMenu1->actionGeometry(f1.Delete1).center());
     ASSERT_TRUE(test::PumpUntil([&] { return w.app->playlist.Count() == 4; }, 5000));
     EXPECT_EQ(w.Order(), "ACDE");
@@ -285,7 +363,8 @@ TEST(SeekTrackGesture, AClickPlacesTheThumbThenTheTickPlacesItFromTheStore)
         const QPoint on(c.trackX, 6);
         QCursor::setPos(f1.Image3->mapToGlobal(on));
         QTest::mouseClick(f1.windowHandle(), Qt::LeftButton, {}, test::InWindow(f1.Image3, on));
-        ASSERT_TRUE(test::PumpUntil([&] { return f1.Image4->x() == c.tickLeft && w.app->store.Position() == c.position; }));
+        ASSERT_TRUE(
+            test::PumpUntil([&] { return f1.Image4->x() == c.tickLeft && w.app->store.Position() == c.position; }));
         f1.Image4->removeEventFilter(&moves);
 
         ASSERT_FALSE(moves.lefts.empty());

@@ -91,8 +91,10 @@ TEST(Layout, PicturesAndLabelsLieBelowTheButtonsAndTheList)
         int lastBelow = -1, firstAbove = static_cast<int>(children.size());
         for (int i = 0; i < children.size(); ++i) {
             const bool active = qobject_cast<QAbstractButton*>(children[i]) || children[i] == f1.ListBox1;
-            if (active) firstAbove = std::min(firstAbove, i);
-            else lastBelow = i;
+            if (active)
+                firstAbove = std::min(firstAbove, i);
+            else
+                lastBelow = i;
         }
         EXPECT_LT(lastBelow, firstAbove) << panel->objectName().toStdString();
     }
@@ -147,9 +149,9 @@ TEST(Layout, FontsResolveToCyrillicFontsAtTheDesignPixelHeights)
         int pixelHeight;
     };
     const Case cases[] = {
-        {"Form1", &f1, 11},          {"Label2", f1.Label2, 11}, {"Label3", f1.Label3, 9},
-        {"ListBox1", f1.ListBox1, 11}, {"Form2", &w.form2(), 11}, {"Form3", &f3, 11},
-        {"Label6", f3.Label6, 11},   {"Label7", f3.Label7, 11}, {"Label9", f3.Label9, 11},
+        {"Form1", &f1, 11},        {"Label2", f1.Label2, 11}, {"Label3", f1.Label3, 9},  {"ListBox1", f1.ListBox1, 11},
+        {"Form2", &w.form2(), 11}, {"Form3", &f3, 11},        {"Label6", f3.Label6, 11}, {"Label7", f3.Label7, 11},
+        {"Label9", f3.Label9, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +167,10 @@ TEST(Layout, FontsResolveToCyrillicFontsAtTheDesignPixelHeights)
 }
 
 // The colour a rendered pixel has, as r, g, b.
-bool IsYellow(QRgb c) { return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 90; }
+bool IsYellow(QRgb c)
+{
+    return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 90;
+}
 
 TEST(Layout, PlaylistIsYellowOnBlack)
 {
@@ -180,8 +185,10 @@ TEST(Layout, PlaylistIsYellowOnBlack)
     for (int y = 0; y < 13; ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y);
-            if (IsYellow(c)) ++yellow;
-            else if ((c & 0xFFFFFF) != 0 && qBlue(c) > 90) ++other;
+            if (IsYellow(c))
+                ++yellow;
+            else if ((c & 0xFFFFFF) != 0 && qBlue(c) > 90)
+                ++other;
         }
     }
     EXPECT_GT(yellow, 10) << "the first entry's text is drawn in yellow";

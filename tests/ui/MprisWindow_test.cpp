@@ -22,15 +22,19 @@ public:
     BusWatch()
     {
         watch_.setProcessChannelMode(QProcess::MergedChannels);
-        watch_.start(QStringLiteral("gdbus"), {QStringLiteral("monitor"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                                               QStringLiteral("org.mpris.MediaPlayer2.rorizu")});
+        watch_.start(QStringLiteral("gdbus"),
+                     {QStringLiteral("monitor"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                      QStringLiteral("org.mpris.MediaPlayer2.rorizu")});
     }
     ~BusWatch()
     {
         watch_.kill();
         watch_.waitForFinished(5000);
     }
-    bool Started() { return PumpUntil([&] { return Seen(QStringLiteral("Monitoring")); }, 10000); }
+    bool Started()
+    {
+        return PumpUntil([&] { return Seen(QStringLiteral("Monitoring")); }, 10000);
+    }
     bool Seen(const QString& text)
     {
         out_ += QString::fromUtf8(watch_.readAll());
@@ -56,13 +60,15 @@ TEST(MprisWindow, WhatTheWindowsButtonsChangeIsToldAndAJumpIsASeek)
     ASSERT_TRUE(watch.Started()) << watch.Text();
 
     test::OpenThroughDialog(w, "/m/a.wav", test::FakeMediaDevice::Medium{60000});
-    EXPECT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("'PlaybackStatus': <'Playing'>")); }, 10000)) << watch.Text();
+    EXPECT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("'PlaybackStatus': <'Playing'>")); }, 10000))
+        << watch.Text();
     EXPECT_TRUE(watch.Seen(QStringLiteral("'xesam:title': <'a.wav'>"))) << watch.Text();
     EXPECT_TRUE(watch.Seen(QStringLiteral("'mpris:length': <int64 60000000>"))) << watch.Text();
 
     // The Pause button: told as Paused. Play: Playing again.
     QTest::mouseClick(f1.BitBtn3, Qt::LeftButton, {}, f1.BitBtn3->rect().center());
-    EXPECT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("'PlaybackStatus': <'Paused'>")); }, 10000)) << watch.Text();
+    EXPECT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("'PlaybackStatus': <'Paused'>")); }, 10000))
+        << watch.Text();
     QTest::mouseClick(f1.BitBtn1, Qt::LeftButton, {}, f1.BitBtn1->rect().center());
     PumpUntil([] { return false; }, 300);
 
@@ -71,7 +77,8 @@ TEST(MprisWindow, WhatTheWindowsButtonsChangeIsToldAndAJumpIsASeek)
     PumpUntil([] { return false; }, 300);
     EXPECT_FALSE(watch.Seen(QStringLiteral("Seeked (int64 0,)")));
     QTest::mouseClick(f1.BitBtn6, Qt::LeftButton, {}, f1.BitBtn6->rect().center());
-    EXPECT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("Player.Seeked (int64 0,)")); }, 10000)) << watch.Text();
+    EXPECT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("Player.Seeked (int64 0,)")); }, 10000))
+        << watch.Text();
 
     // A volume set from outside is told, as the slider shows it.
     w.volume->value = 0x80008000u;

@@ -17,7 +17,10 @@ using test::WindowFixture;
 // Generous bounds: the machine is shared and the files last about a second each.
 constexpr int kBoundMs = 30000;
 
-MediaDevice& Device(WindowFixture& w) { return *w.app->platform.device; }
+MediaDevice& Device(WindowFixture& w)
+{
+    return *w.app->platform.device;
+}
 
 void Open(WindowFixture& w, const std::string& path)
 {
@@ -36,7 +39,8 @@ TEST(RealPlayback, EndOfTheLastEntryWrapsToTheFirst)
     ASSERT_TRUE(PumpUntil([&] { return list.ItemIndex() == 0; }, kBoundMs)) << "the last entry ended";
     EXPECT_EQ(w.app->state.CurrentTrackPath, Fixture("short1.wav"));
     EXPECT_EQ(Device(w).FileName(), Fixture("short1.wav"));
-    EXPECT_TRUE(PumpUntil([&] { return Device(w).Mode() == MediaMode::Playing && Device(w).Position() > 0; }, kBoundMs));
+    EXPECT_TRUE(
+        PumpUntil([&] { return Device(w).Mode() == MediaMode::Playing && Device(w).Position() > 0; }, kBoundMs));
     EXPECT_EQ(w.form1().windowTitle(), QStringLiteral("short1.wav"));
     EXPECT_EQ(w.form1().ListBox1->currentIndex().row(), 0);
     EXPECT_EQ(list.Count(), 3);
@@ -92,7 +96,8 @@ TEST(RealPlayback, StopPauseAndToStartThroughTheButtons)
     EXPECT_EQ(device.Mode(), MediaMode::Paused);
     EXPECT_EQ(device.Position(), pausedAt) << "a paused track does not move";
     QTest::mouseClick(f1.BitBtn3, Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return device.Mode() == MediaMode::Playing && device.Position() > pausedAt; }, kBoundMs))
+    ASSERT_TRUE(
+        PumpUntil([&] { return device.Mode() == MediaMode::Playing && device.Position() > pausedAt; }, kBoundMs))
         << "mode " << static_cast<int>(device.Mode()) << " at " << device.Position() << ", paused at " << pausedAt;
     EXPECT_EQ(w.app->state.UserPaused, 0) << "the resume with the Pause button clears the user's pause";
 

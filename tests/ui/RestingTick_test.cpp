@@ -31,8 +31,7 @@ TEST(RestingTick, AClickAtRestIsShownAtOnce)
     QTest::mousePress(f1.BitBtn5, Qt::LeftButton);
     ASSERT_TRUE(test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kBusyIntervalMs; }));
     QTest::mouseRelease(f1.BitBtn5, Qt::LeftButton);
-    ASSERT_TRUE(
-        test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kPlaybackIntervalMs; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kPlaybackIntervalMs; }));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ std::string Times(const std::string& piece, qsizetype n)
 
 TEST(ShownText, NamesAreShownWholeUpToTheBoundAndCutAtACharacterPastIt)
 {
-    const std::string cyrillic = "\xD0\x96";        // Ж, two bytes
-    const std::string clef = "\xF0\x9D\x84\x9E";    // U+1D11E, four bytes, two UTF-16 units
+    const std::string cyrillic = "\xD0\x96";      // Ж, two bytes
+    const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, four bytes, two UTF-16 units
     struct Case {
         const char* name;
         std::string bytes;

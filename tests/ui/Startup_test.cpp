@@ -23,7 +23,8 @@ TEST(Startup, MakesTheThreeWindowsWithTheStartState)
     EXPECT_EQ(s.ZoomPercent, 100);
     EXPECT_EQ(s.BaseZoomPercent, 0);
     EXPECT_TRUE(s.CurrentTrackPath.empty());
-    EXPECT_EQ(s.UserPaused + s.ScanBackHeld + s.ScanForwardHeld + s.SeekThumbHeld + s.VolumeThumbHeld + s.CdDoorOpen, 0);
+    EXPECT_EQ(s.UserPaused + s.ScanBackHeld + s.ScanForwardHeld + s.SeekThumbHeld + s.VolumeThumbHeld + s.CdDoorOpen,
+              0);
     EXPECT_EQ(w.app->store.Max(), 10);
     EXPECT_EQ(w.app->store.Position(), 0);
     EXPECT_EQ(w.app->playlist.Count(), 0);

@@ -24,10 +24,10 @@ QImage Rendered(QLabel& label, const QString& text)
 TEST(TimeCodeLabel, PaintsExactlyWhatALabelPaints)
 {
     const QString texts[] = {
-        QStringLiteral("00:00:00:00"),  QStringLiteral("00:00:00:0-1"), QStringLiteral("00:00:00:0-2"),
-        QStringLiteral("01:23:45:67"),  QStringLiteral("00:59:59:100"), QStringLiteral("99:11:88:0-1"),
-        QStringLiteral("11:11:11:11"),  QStringLiteral("17:71:47:74"),  QStringLiteral("10:41:14:0-1"),
-        QStringLiteral("сейчас"),       QStringLiteral("всего"),        QStringLiteral("12:3a"),
+        QStringLiteral("00:00:00:00"), QStringLiteral("00:00:00:0-1"), QStringLiteral("00:00:00:0-2"),
+        QStringLiteral("01:23:45:67"), QStringLiteral("00:59:59:100"), QStringLiteral("99:11:88:0-1"),
+        QStringLiteral("11:11:11:11"), QStringLiteral("17:71:47:74"),  QStringLiteral("10:41:14:0-1"),
+        QStringLiteral("сейчас"),      QStringLiteral("всего"),        QStringLiteral("12:3a"),
     };
     for (const int pixelHeight : {11, 9}) {
         QLabel reference;

@@ -24,7 +24,7 @@ namespace rorizu::test {
 // error box recorded instead of shown.
 struct WindowFixture {
     QStringList errors;
-    FakeMediaDevice* device = nullptr;   // set when made on fakes
+    FakeMediaDevice* device = nullptr;  // set when made on fakes
     FakeWaveVolume* volume = nullptr;
     FakeCdSender* cd = nullptr;
     std::unique_ptr<PlayerApplication> app;
