@@ -138,8 +138,7 @@ def idle_and_memory(cmd, settle, seconds):
 
 def gap_runs(harness, fixtures, gap_tool, files, seconds):
     """The silences between the files the player plays one after the other (the list wraps), in the
-    sink's output."""
-    gaps = []
+    sink's output, and the worst click (see silences)."""
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, "monitor.raw")
         rec = subprocess.Popen(["parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
@@ -151,13 +150,17 @@ def gap_runs(harness, fixtures, gap_tool, files, seconds):
         stop(player)
         time.sleep(0.2)
         stop(rec)
-        gaps = silences(gap_tool, raw)
-    return gaps
+        return silences(gap_tool, raw)
 
 
 def silences(gap_tool, raw):
+    """The lengths of the silences between sounds, in ms, and the largest step from one sample to the
+    next against the largest of the 10 ms around it: about 1 for tones joined smoothly, several
+    times that for a click."""
     out = subprocess.run([gap_tool, raw], capture_output=True, text=True, check=True).stdout
-    return [float(line.split()[2]) for line in out.splitlines() if line.startswith("gap ")]
+    lines = out.splitlines()
+    steps = [float(line.split()[1]) for line in lines if line.startswith("step ")]
+    return [float(line.split()[2]) for line in lines if line.startswith("gap ")], (steps[0] if steps else None)
 
 
 def edge_silence(gap_tool, fixtures, name):
@@ -355,14 +358,19 @@ def main():
         # Each file's own silence at its edges, as the decoders give it: its part of the gap.
         own = edge_silence(gap_tool, fixtures, first)[1] + edge_silence(gap_tool, fixtures, second)[0]
         lengths = [edge_silence(gap_tool, fixtures, f) for f in (first, second)]
-        gaps = []
+        gaps, steps = [], []
         for _ in range(1 if quick else 3):
             # Both files once each way: the list wraps, so two transitions per round.
-            found = gap_runs(harness, fixtures, gap_tool, [first, second], 9 if not quick else 5)
+            found, step = gap_runs(harness, fixtures, gap_tool, [first, second], 9 if not quick else 5)
             gaps += found
+            steps.append(step)
         table.add(f"track-to-track gap, {label} (silences at the monitor), ms", gaps or [0.0], 1, target)
         table.add(f"  of which the two files carry themselves (end of the first + start of the second), ms",
                   [own], 1, "—")
+        if first.startswith("gap") or first.startswith("gapless"):
+            # Two tones: a join without a click changes the wave no faster than the tones do.
+            table.add("  worst sample-to-sample step heard, against the 10 ms around it (a click: several)",
+                      steps, 2, "no click" if "gapless" in first else "—")
     adv = advance.get("Advance/wav-to-wav", [])
     for key, label in (("end_seen_ms", "last sound to the end seen"), ("tick_ms", "the advancing tick"),
                        ("tick:Close", "  of which Close"), ("tick:Open", "  of which Open"),

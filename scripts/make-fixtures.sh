@@ -78,12 +78,22 @@ make thirty.wmv eval 'ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=3
   -f lavfi -i sine=frequency=440:duration=30 -c:v wmv2 -c:a wmav2 -f asf "$out"'
 make gap1.wav eval 'gst $(tone 660 20) ! wavenc ! filesink location="$out"'
 make gap2.wav eval 'gst $(tone 880 20) ! wavenc ! filesink location="$out"'
-# Two MP3s made for gapless playback: LAME through ffmpeg writes an Info frame with the encoder's
-# delay and padding, so a player can cut what the encoder added at both ends.
-make gapless1.mp3 eval 'ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=523:duration=3:sample_rate=44100 \
-  -ac 2 -c:a libmp3lame -b:a 128k -f mp3 "$out"'
-make gapless2.mp3 eval 'ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=659:duration=3:sample_rate=44100 \
-  -ac 2 -c:a libmp3lame -b:a 128k -f mp3 "$out"'
+# Two MP3s made for gapless playback by LAME itself: its Info frame's LAME tag records the encoder's
+# delay and padding, which GStreamer's MP3 parser reads only from a tag that names LAME (ffmpeg's
+# libmp3lame writes its own name there), so the decoder cuts them and the second tone follows the
+# first at once. Whole cycles of each tone, so the join is as smooth as the tones themselves.
+# Files made by ffmpeg before are made again.
+for f in gapless1.mp3 gapless2.mp3; do
+  [ -s "$f" ] || continue
+  case "$(head -c 300 "$f" | tr -d '\0')" in *LAME3*) ;; *) rm -f "$f" ;; esac
+done
+lame_tone() {  # lame_tone FREQ: 3.000 s of FREQ Hz into $out
+  gst $(tone "$1" 30) ! wavenc ! filesink location="$out.wav"
+  lame --quiet --cbr -b 128 "$out.wav" "$out"
+  rm -f "$out.wav"
+}
+make gapless1.mp3 eval 'lame_tone 523'
+make gapless2.mp3 eval 'lame_tone 659'
 # For the seeks: a minute of a tone, quiet and loud by turns every 5 s, so the sound of a new place is
 # told from the old one's.
 make seek.mp3 eval 'ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:duration=60:sample_rate=44100 \

@@ -1,7 +1,12 @@
 // Finds the silences between sounds in a recording of raw 16-bit stereo at 44.1 kHz (what
 // `parec --raw` writes): every run of silence between two sounds, longer than a sine's own zero
-// crossing, printed as "gap START_MS LENGTH_MS", then "sound FIRST_MS LAST_MS".
+// crossing, printed as "gap START_MS LENGTH_MS", then "sound FIRST_MS LAST_MS". Then the worst
+// click: "step RATIO AT_MS", the largest step from one sample to the next against the largest step
+// of the 10 ms on either side of it (the sample's own millisecond and its neighbours left out). A
+// tone, and two tones joined smoothly, stay near 1; a jump in the wave (a click) stands out by
+// several times. The first and last 50 ms of the sound (the player's start and stop) are left out.
 //   gap_analysis FILE
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +48,31 @@ int main(int argc, char** argv)
         if (last >= 0 && i - last - 1 >= kShortestGap) std::printf("gap %.2f %.2f\n", Ms(last + 1), Ms(i - last - 1));
         last = i;
     }
-    if (first >= 0) std::printf("sound %.2f %.2f\n", Ms(first), Ms(last));
+    if (first < 0) return 0;
+    std::printf("sound %.2f %.2f\n", Ms(first), Ms(last));
+
+    const auto step = [s](long i) {
+        return std::max(std::abs(s[2 * i] - s[2 * i - 2]), std::abs(s[2 * i + 1] - s[2 * i - 1]));
+    };
+    constexpr long kBlock = kRate / 1000;
+    constexpr long kAround = 10;  // blocks on either side
+    std::vector<int> blockMax(static_cast<std::size_t>(frames / kBlock + 1), 0);
+    for (long i = first + 1; i <= last; ++i) blockMax[i / kBlock] = std::max(blockMax[i / kBlock], step(i));
+    double worst = 0;
+    long worstAt = -1;
+    const long edge = kRate / 20;
+    for (long i = first + edge; i <= last - edge; ++i) {
+        const long b = i / kBlock;
+        int around = 0;
+        for (long k = std::max(0L, b - kAround); k <= std::min<long>(blockMax.size() - 1, b + kAround); ++k) {
+            if (k < b - 1 || k > b + 1) around = std::max(around, blockMax[k]);
+        }
+        const double ratio = static_cast<double>(step(i)) / std::max(around, 1);
+        if (ratio > worst) {
+            worst = ratio;
+            worstAt = i;
+        }
+    }
+    if (worstAt >= 0) std::printf("step %.2f %.2f\n", worst, Ms(worstAt));
     return 0;
 }
