@@ -32,16 +32,22 @@ void PictureBox::UpdateOpaque()
     setAttribute(Qt::WA_OpaquePaintEvent, !picture_.isNull() && !picture_.hasAlphaChannel() && fills);
 }
 
-void PictureBox::paintEvent(QPaintEvent*)
+void PictureBox::PaintPicture(QPainter& painter) const
 {
     if (picture_.isNull()) return;
-    QPainter painter(this);
     if (stretch_) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), picture_);
     } else {
         painter.drawPixmap(0, 0, picture_);
     }
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    PaintPicture(painter);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)

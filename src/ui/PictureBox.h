@@ -14,6 +14,9 @@ public:
 
     void SetPicture(QPixmap picture, bool stretch = false);
     const QPixmap& Picture() const { return picture_; }
+    // Draws the picture as the control shows it, with `painter` in the control's coordinates: a
+    // control standing on this one can paint what lies under it itself.
+    void PaintPicture(QPainter& painter) const;
 
     std::function<void(Qt::MouseButton, int x, int y)> OnMouseDown;
     std::function<void(int x, int y)> OnMouseMove;

@@ -2,7 +2,10 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace rorizu::ui {
 
@@ -20,42 +23,146 @@ void TimeCodeLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
+void TimeCodeLabel::SetBackdrop(PictureBox* under)
+{
+    backdrop_ = under;
+    UpdateOpaque();
+    update();
+}
+
+void TimeCodeLabel::moveEvent(QMoveEvent* event)
+{
+    UpdateOpaque();
+    QLabel::moveEvent(event);
+}
+
+void TimeCodeLabel::resizeEvent(QResizeEvent* event)
+{
+    UpdateOpaque();
+    QLabel::resizeEvent(event);
+}
+
+void TimeCodeLabel::UpdateOpaque()
+{
+    const bool covered = backdrop_ && backdrop_->parentWidget() == parentWidget() &&
+                         backdrop_->testAttribute(Qt::WA_OpaquePaintEvent) && backdrop_->geometry().contains(geometry());
+    setAttribute(Qt::WA_OpaquePaintEvent, covered);
+}
+
+void TimeCodeLabel::PaintBackdrop(QPainter& painter) const
+{
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) || !backdrop_) return;
+    painter.save();
+    painter.translate(backdrop_->pos() - pos());
+    backdrop_->PaintPicture(painter);
+    painter.restore();
+}
+
+bool TimeCodeLabel::PaintsGlyphs(const QString& text) const
+{
+    const bool plain = isEnabled() && textFormat() != Qt::RichText && !wordWrap() &&
+                       alignment() == (Qt::AlignLeft | Qt::AlignVCenter) && indent() <= 0 && margin() == 0;
+    if (!plain || text.isEmpty()) return false;
+    for (QChar c : text) {
+        if (GlyphIndex(c) < 0) return false;
+    }
+    return true;
+}
+
+void TimeCodeLabel::LayOut()
+{
+    if (laidOut_) return;
+    const QFontMetricsF metrics(font());
+    const QString characters = QStringLiteral("0123456789:-");
+    for (int i = 0; i < kGlyphCount; ++i) {
+        glyphs_[i] = QStaticText(characters.mid(i, 1));
+        glyphs_[i].setTextFormat(Qt::PlainText);
+        glyphs_[i].prepare(QTransform(), font());
+        for (int next = 0; next < kGlyphCount; ++next) {
+            const QString pair = characters.mid(i, 1) + characters[next];
+            advances_[i][next] = metrics.horizontalAdvance(pair) - metrics.horizontalAdvance(characters[next]);
+        }
+        const QRectF ink = metrics.boundingRect(characters[i]);
+        ink_[i] = {std::min<qreal>(ink.left(), 0), std::max(ink.right(), metrics.horizontalAdvance(characters[i]))};
+    }
+    lineHeight_ = metrics.height();
+    laidOut_ = true;
+}
+
+QPointF TimeCodeLabel::Origin() const
+{
+    const QRect area = contentsRect();
+    return {static_cast<qreal>(area.left()), area.top() + (area.height() - lineHeight_) / 2.0};
+}
+
+QRect TimeCodeLabel::Cell(int i, qreal x) const
+{
+    const int left = static_cast<int>(std::floor(x + ink_[i].first)) - 1;
+    const int right = static_cast<int>(std::ceil(x + ink_[i].second)) + 1;
+    return {left, 0, right - left, height()};
+}
+
+void TimeCodeLabel::SetText(const QString& text)
+{
+    const QString old = this->text();
+    if (old == text) return;
+    if (old.size() != text.size() || !PaintsGlyphs(old) || !PaintsGlyphs(text)) {
+        setText(text);
+        return;
+    }
+    LayOut();
+    // What changed: a glyph that is another one, or the same one moved (a kerned pair before it
+    // changed), where the old one was and where the new one is.
+    QRect changed;
+    qreal x = Origin().x();
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const int before = GlyphIndex(old[k]);
+        const int now = GlyphIndex(text[k]);
+        if (before != now) changed |= Cell(before, x) | Cell(now, x);
+        if (k + 1 == text.size()) break;
+        const qreal oldNext = x + advances_[before][GlyphIndex(old[k + 1])];
+        const qreal newNext = x + advances_[now][GlyphIndex(text[k + 1])];
+        if (oldNext != newNext) {
+            // From here on every glyph has moved.
+            changed |= QRect(std::min(Cell(GlyphIndex(old[k + 1]), oldNext).left(),
+                                      Cell(GlyphIndex(text[k + 1]), newNext).left()),
+                             0, width(), height());
+            break;
+        }
+        x = newNext;
+    }
+    // setText marks the whole label for a repaint. With updates held off for that call alone, only
+    // the changed cells are marked; nothing else of the label's changes.
+    const bool held = testAttribute(Qt::WA_UpdatesDisabled);
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, held);
+    update(changed & rect());
+}
+
 void TimeCodeLabel::paintEvent(QPaintEvent* event)
 {
     const QString text = this->text();
-    const bool plain = isEnabled() && textFormat() != Qt::RichText && !wordWrap() &&
-                       alignment() == (Qt::AlignLeft | Qt::AlignVCenter) && indent() <= 0 && margin() == 0;
-    bool timeCode = plain && !text.isEmpty();
-    for (QChar c : text) timeCode = timeCode && GlyphIndex(c) >= 0;
-    if (!timeCode) {
+    if (!PaintsGlyphs(text)) {
+        {
+            QPainter painter(this);
+            PaintBackdrop(painter);
+        }
         QLabel::paintEvent(event);
         return;
     }
+    LayOut();
 
-    const QFontMetricsF metrics(font());
-    if (!laidOut_) {
-        const QString characters = QStringLiteral("0123456789:-");
-        for (int i = 0; i < kGlyphCount; ++i) {
-            glyphs_[i] = QStaticText(characters.mid(i, 1));
-            glyphs_[i].setTextFormat(Qt::PlainText);
-            glyphs_[i].prepare(QTransform(), font());
-            for (int next = 0; next < kGlyphCount; ++next) {
-                const QString pair = characters.mid(i, 1) + characters[next];
-                advances_[i][next] = metrics.horizontalAdvance(pair) - metrics.horizontalAdvance(characters[next]);
-            }
-        }
-        laidOut_ = true;
-    }
-
-    // Where a label places one line of text: at the left, centred from top to bottom.
     QPainter painter(this);
+    PaintBackdrop(painter);
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
-    const QRect area = contentsRect();
-    QPointF at(area.left(), area.top() + (area.height() - metrics.height()) / 2.0);
+    // Only the glyphs that reach into what is repainted: the painter is clipped to it anyway.
+    const QRect repainted = event->rect();
+    QPointF at = Origin();
     for (qsizetype k = 0; k < text.size(); ++k) {
         const int i = GlyphIndex(text[k]);
-        painter.drawStaticText(at, glyphs_[i]);
+        if (Cell(i, at.x()).intersects(repainted)) painter.drawStaticText(at, glyphs_[i]);
         if (k + 1 < text.size()) at.rx() += advances_[i][GlyphIndex(text[k + 1])];
     }
 }

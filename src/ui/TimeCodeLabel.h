@@ -1,7 +1,10 @@
 #pragma once
 #include <QLabel>
 #include <QStaticText>
+#include <QPointer>
 #include <array>
+
+#include "ui/PictureBox.h"
 
 namespace rorizu::ui {
 
@@ -13,19 +16,47 @@ class TimeCodeLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // Sets the text as setText does. When only glyphs of a time code change (the hundredths on
+    // every tick, the seconds once a second), only where they are drawn is repainted, not the whole
+    // label: the repaint, the picture under it and the copy to the screen shrink to a cell or two.
+    void SetText(const QString& text);
+    // The picture the label stands on, a sibling under it. While that picture covers the label and
+    // has no transparency, the label paints the part of it under itself: a repaint of the label is
+    // then one painting and not two.
+    void SetBackdrop(PictureBox* under);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The glyph of each character of "0123456789:-", laid out on first use; none when it is empty.
     static constexpr int kGlyphCount = 12;
     static int GlyphIndex(QChar c);
+    // Whether `text` is painted from the glyphs, as the label is set up now.
+    bool PaintsGlyphs(const QString& text) const;
+    void LayOut();
+    // Where the pen starts: at the left, centred from top to bottom, as a label places one line.
+    // Laid out first.
+    QPointF Origin() const;
+    // The columns of the label where glyph `i` drawn with its pen at `x` may leave ink, with a
+    // pixel to spare for anti-aliasing, over the label's whole height.
+    QRect Cell(int i, qreal x) const;
+    void UpdateOpaque();
+    // Paints the backdrop, when the label stands on it opaquely, with `painter` on the label.
+    void PaintBackdrop(QPainter& painter) const;
+
     std::array<QStaticText, kGlyphCount> glyphs_;
     // How far each glyph moves the pen before each next one: the skin's font kerns some pairs
     // ("11" among them), as the label does for the whole text.
     std::array<std::array<qreal, kGlyphCount>, kGlyphCount> advances_{};
+    // From each glyph's pen position, how far left its ink may begin and how far right it may end.
+    std::array<std::pair<qreal, qreal>, kGlyphCount> ink_{};
+    qreal lineHeight_ = 0;
     bool laidOut_ = false;
+    QPointer<PictureBox> backdrop_;
 };
 
 }  // namespace rorizu::ui

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <type_traits>
 
 #include "platform/FolderWalk.h"
 #include "playback/FrameMetrics.h"
@@ -36,8 +37,8 @@ constexpr int kClientWidth = 269;
 constexpr int kClientHeight = 392;
 
 template <typename Label = QLabel>
-QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int pixelHeight, const char* colour,
-                  const QString& hint)
+Label* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int pixelHeight, const char* colour,
+                 const QString& hint)
 {
     auto* label = new Label(caption, parent);
     label->setFont(DesignFont(QStringLiteral("Tahoma"), pixelHeight));
@@ -77,13 +78,22 @@ bool OnlyDigitsDiffer(const QString& a, const QString& b)
     return true;
 }
 
-// Sets a label's text only when it changes: a tick that changes nothing must not repaint.
-void SetLabelText(QLabel* label, const QString& text)
+// Sets a label's text only when it changes: a tick that changes nothing must not repaint. A time
+// code repaints only the glyphs that changed.
+template <typename Label>
+void SetLabelText(Label* label, const QString& text)
 {
     const QString old = label->text();
     if (old == text) return;
-    label->setText(text);
-    if (!OnlyDigitsDiffer(old, text)) label->adjustSize();
+    if constexpr (std::is_same_v<Label, TimeCodeLabel>) {
+        label->SetText(text);
+        // Held at its text's size: a label whose size may change asks its parent for a new layout
+        // with every new text, one more event and wake-up on every tick.
+        if (!OnlyDigitsDiffer(old, text)) label->setFixedSize(label->sizeHint());
+    } else {
+        label->setText(text);
+        if (!OnlyDigitsDiffer(old, text)) label->adjustSize();
+    }
 }
 
 }  // namespace
@@ -163,6 +173,7 @@ void TForm1::BuildControls()
         MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
     Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080",
                                       QStringLiteral("Current length"));
+    for (TimeCodeLabel* label : {Label2, Label3}) label->SetBackdrop(Image2);
     Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
 
     BitBtn12 = MakeButton(Panel3, "BitBtn12", 225, 308, 45, 43, "btn_open", QStringLiteral("Открыть файл"));
@@ -521,6 +532,9 @@ void TForm1::SetTitleLabelLeft(int left)
 
 void TForm1::SetTitleLabelCaption(const std::string& text)
 {
+    // Asked on every tick, and almost always the same.
+    if (text == titleCaption_) return;
+    titleCaption_ = text;
     SetLabelText(Label5, ShownText(text));
 }
 

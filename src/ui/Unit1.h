@@ -15,6 +15,7 @@
 #include "ui/PlaylistListBox.h"
 #include "ui/SkinButton.h"
 #include "ui/TickTimer.h"
+#include "ui/TimeCodeLabel.h"
 
 namespace rorizu::ui {
 
@@ -58,8 +59,8 @@ public:
     PictureBox* Image9;
     PictureBox* Image10;
     PictureBox* Image4;
-    QLabel* Label2;
-    QLabel* Label3;
+    TimeCodeLabel* Label2;
+    TimeCodeLabel* Label3;
     QLabel* Label5;
     SkinButton* BitBtn12;
     SkinButton* BitBtn1;
@@ -145,6 +146,8 @@ private:
     std::optional<Player> player_;
     bool tickRunning_ = false;
     std::atomic<bool> tickRequested_{false};
+    // What the title label was last given, as the rules wrote it.
+    std::string titleCaption_;
     TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     // The player's other windows that Minimize took with this one, to bring back with it.

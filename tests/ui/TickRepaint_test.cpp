@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QScreen>
+#include <map>
+
+#include "WindowDriving.h"
+
+// What a tick repaints while a track plays: only what changed, and the window then shows exactly
+// what a plain label shows on the skin.
+
+namespace rorizu {
+namespace {
+
+using test::WindowFixture;
+
+// The regions each watched widget was asked to repaint.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* w : widgets) {
+            w->installEventFilter(this);
+            painted[w];
+        }
+    }
+    std::map<const QObject*, QRegion> painted;
+    void Clear()
+    {
+        for (auto& [w, region] : painted) region = QRegion();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// The window's pixels where `widget` is, as the window shows them: its backing store, which each
+// repaint updates only where it was asked to.
+QImage Shown(QWidget& window, const QWidget* widget)
+{
+    const QRect area(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    return window.screen()
+        ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What a plain label with the same text, font and colour shows there on the skin's background.
+QImage OnTheSkin(ui::TForm1& f1, const QLabel* label)
+{
+    QImage image = f1.Image2->grab(QRect(label->pos() - f1.Image2->pos(), label->size()))
+                       .toImage()
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QLabel plain(label->text());
+    plain.setFont(label->font());
+    plain.setPalette(label->palette());
+    plain.setAttribute(Qt::WA_TranslucentBackground);
+    plain.resize(label->size());
+    plain.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(TickRepaint, OnlyTheChangedGlyphsOfTheTimeCodeAreRepaintedAndTheWindowShowsAWholeRepaint)
+{
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    // Long enough for the minutes to change; the digits "1" kern with each other in the skin's font,
+    // so the hundredths, seconds and minutes passing 10 and 11 move the glyphs after them.
+    test::OpenThroughDialog(w, "/m/long.wav", test::FakeMediaDevice::Medium{3'600'000});
+    QTest::mouseClick(f1.BitBtn1, Qt::LeftButton);  // Play
+    QApplication::processEvents();
+    PaintLog log{f1.Label2, f1.Label3, f1.Label5, f1.Image4, f1.Image10};
+
+    const struct {
+        std::int32_t from, to, step;  // positions, ms
+    } spans[] = {{0, 1'300, 10}, {9'900, 12'200, 10}, {59'950, 60'050, 10}, {659'990, 671'000, 997}};
+    int hundredthsOnly = 0;
+    for (const auto& span : spans) {
+        w.device->SetPosition(span.from);
+        w.device->Play();
+        f1.Timer1Timer();
+        QApplication::processEvents();
+        for (std::int32_t at = span.from + span.step; at <= span.to; at += span.step) {
+            const QString before = f1.Label2->text();
+            const int thumbWas = f1.Image4->x();
+            log.Clear();
+            w.device->Advance(span.step);
+            f1.Timer1Timer();
+            QApplication::processEvents();
+            const QString now = f1.Label2->text();
+            SCOPED_TRACE(before.toStdString() + " to " + now.toStdString());
+
+            EXPECT_TRUE(log.painted[f1.Label3].isEmpty()) << "the length did not change";
+            EXPECT_TRUE(log.painted[f1.Label5].isEmpty()) << "nor did the title";
+            EXPECT_TRUE(log.painted[f1.Image10].isEmpty()) << "nor did the volume";
+            if (f1.Image4->x() == thumbWas) {
+                EXPECT_TRUE(log.painted[f1.Image4].isEmpty()) << "the seek thumb did not move";
+            }
+            if (before.size() == now.size() && before.left(9) == now.left(9) && before != now) {
+                ++hundredthsOnly;
+                EXPECT_LE(log.painted[f1.Label2].boundingRect().width(), f1.Label2->width() / 3)
+                    << "only the hundredths changed";
+            }
+            // Drawn afresh (which the log would count as repaints), each time code is what the window
+            // shows after its partial repaints.
+            for (const QLabel* label : {static_cast<const QLabel*>(f1.Label2), static_cast<const QLabel*>(f1.Label3)}) {
+                const QImage shown = Shown(f1, label);
+                const QImage expected = OnTheSkin(f1, label);
+                ASSERT_EQ(shown.size(), expected.size());
+                ASSERT_TRUE(shown == expected) << (label == f1.Label2 ? "position" : "length")
+                                               << ": not what a label shows on the skin";
+            }
+        }
+    }
+    EXPECT_GT(hundredthsOnly, 100);
+}
+
+}  // namespace
+}  // namespace rorizu
