@@ -52,10 +52,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# What GStreamer loads at run time is not seen by the library scan: name it. The soundfont for MIDI:
-# the small one Debian ships, or any General MIDI soundfont.
+# What GStreamer loads at run time is not seen by the library scan: name it, and libavcodec, which
+# the WMA decoder loads itself. The soundfont for MIDI: the small one Debian ships, or any General
+# MIDI soundfont.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins")
+    "libavcodec59, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins")
 # A sound server is what the volume slider sets; without one the player plays through ALSA.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 include(CPack)

@@ -26,6 +26,7 @@
 #include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
 #include "platform/SoundServerProbe.h"
+#include "platform/WmaDecoder.h"
 
 namespace rorizu {
 
@@ -64,7 +65,8 @@ constexpr guint kPlayFlagAudio = 1u << 1;
 
 // MP3 decoders all share one rank, and the tie goes to libav's by name. libav's plugin brings some
 // 30 MiB of libraries into the process (video codecs, filters, speech synthesis, TLS) and costs
-// twice the CPU; mpg123 decodes MP3 alone. libav still decodes WMA and WMV, which only it can.
+// twice the CPU; mpg123 decodes MP3 alone. WMA is decoded by libavcodec without that plugin (see
+// WmaDecoder.h); the pictures of a WMV are not decoded at all.
 void PreferMpg123ForMp3()
 {
     const GstObjectPtr<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec"));
@@ -85,6 +87,7 @@ void InitGstreamer()
         }
         gst_pb_utils_init();
         PreferMpg123ForMp3();
+        RegisterWmaDecoder();
     });
     if (!failure.empty()) throw EMCIDeviceError(failure);
 }

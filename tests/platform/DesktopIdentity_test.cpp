@@ -10,10 +10,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseWaveVolume.h"
+#include "platform/WmaDecoder.h"
 
 // How the player shows itself to the rest of the desktop from the platform's side: the tags the
 // media controls show, a missing decoder named with the package that brings it, and the names the
@@ -72,22 +75,28 @@ TEST(DesktopIdentity, AMissingDecoderIsNamedWithItsDebianPackage)
 {
     struct Case {
         const char* file;
-        const char* feature;  // what is "not installed"
+        std::vector<const char*> features;  // what is "not installed"
         const char* package;
     };
+    // WMA is decoded by the player's own element over libavcodec, which libav's package brings; its
+    // GStreamer plugin decodes it too.
     const Case cases[] = {
-        {"tone.wav", "wavparse", "gstreamer1.0-plugins-good"},
-        {"tone.wma", "avdec_wmav2", "gstreamer1.0-libav"},
-        {"tone.wma", "asfdemux", "gstreamer1.0-plugins-ugly"},
-        {"notes.mid", "fluiddec", "gstreamer1.0-plugins-bad"},
+        {"tone.wav", {"wavparse"}, "gstreamer1.0-plugins-good"},
+        {"tone.wma", {"rorizuwmadec", "avdec_wmav2"}, "gstreamer1.0-libav"},
+        {"tone.wma", {"asfdemux"}, "gstreamer1.0-plugins-ugly"},
+        {"notes.mid", {"fluiddec"}, "gstreamer1.0-plugins-bad"},
     };
     ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+    RegisterWmaDecoder();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " without " + c.feature);
-        GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), c.feature);
-        ASSERT_NE(feature, nullptr);
-        const guint rank = gst_plugin_feature_get_rank(feature);
-        gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+        SCOPED_TRACE(std::string(c.file) + " without " + c.features.front());
+        std::vector<std::pair<GstPluginFeature*, guint>> hidden;
+        for (const char* name : c.features) {
+            GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name);
+            ASSERT_NE(feature, nullptr) << name;
+            hidden.emplace_back(feature, gst_plugin_feature_get_rank(feature));
+            gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+        }
         // A device of its own: the pipeline chooses its elements when it is made.
         GstMediaDevice device;
         device.SetFileName(Fixture(c.file));
@@ -97,8 +106,10 @@ TEST(DesktopIdentity, AMissingDecoderIsNamedWithItsDebianPackage)
         } catch (const EMCIDeviceError& error) {
             message = error.what();
         }
-        gst_plugin_feature_set_rank(feature, rank);
-        gst_object_unref(feature);
+        for (auto [feature, rank] : hidden) {
+            gst_plugin_feature_set_rank(feature, rank);
+            gst_object_unref(feature);
+        }
         EXPECT_NE(message.find("Missing: "), std::string::npos) << message;
         EXPECT_NE(message.find(std::string("(in the Debian package ") + c.package + ")"), std::string::npos) << message;
     }

@@ -146,27 +146,34 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
     EXPECT_EQ(device.TakeLastError(), std::nullopt);
 }
 
-bool LibavLoaded()
+// Whether a library whose file name holds `name` is mapped into this process.
+bool Loaded(const char* name)
 {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        if (line.find("libavcodec") != std::string::npos) return true;
+        if (line.find(name) != std::string::npos) return true;
     }
     return false;
 }
 
-// MP3 is decoded without libav, whose plugin brings some 30 MiB of libraries into the player.
-TEST(GstMediaDevice, Mp3IsDecodedWithoutLibav)
+// Each format is decoded without libav's GStreamer plugin, whose libraries (libavformat,
+// libavfilter and theirs) would take some 20 MiB of the player's memory: MP3 by mpg123, WMA and a
+// WMV's sound by the player's own element over libavcodec alone.
+TEST(GstMediaDevice, NothingIsDecodedThroughLibavsPlugin)
 {
-    if (LibavLoaded()) GTEST_SKIP() << "an earlier test of this process has loaded libav already";
+    if (Loaded("libgstlibav")) GTEST_SKIP() << "an earlier test of this process has loaded libav's plugin already";
     GstMediaDevice device;
-    device.SetFileName(FixturesDir() + "/cbr.mp3");
-    ASSERT_NO_THROW(device.Open());
-    device.Play();
-    ASSERT_TRUE(WaitUntil([&] { return device.Position() > 100; }, 10s));
-    EXPECT_FALSE(LibavLoaded());
-    device.Close();
+    for (const char* name : {"cbr.mp3", "tone.wma", "video.wmv"}) {
+        SCOPED_TRACE(name);
+        device.SetFileName(FixturesDir() + "/" + name);
+        ASSERT_NO_THROW(device.Open());
+        device.Play();
+        ASSERT_TRUE(WaitUntil([&] { return device.Position() > 100; }, 10s));
+        EXPECT_FALSE(Loaded("libgstlibav"));
+        EXPECT_FALSE(Loaded("libavformat"));
+        device.Close();
+    }
 }
 
 // The end of a medium is told as it happens, so the tick can act without waiting for its next turn;

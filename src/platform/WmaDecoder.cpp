@@ -1,0 +1,333 @@
+#include "platform/WmaDecoder.h"
+
+#include <dlfcn.h>
+#include <gst/audio/audio.h>
+#include <gst/audio/gstaudiodecoder.h>
+#include <gst/gst.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+}
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+namespace rorizu {
+
+namespace {
+
+// The calls of libavcodec (and of libavutil, which it brings) that decoding needs, looked up in the
+// library of the version the player was built against, loaded at the first WMA stream and kept for
+// the life of the process.
+struct Libav {
+    decltype(&avcodec_version) version = nullptr;
+    decltype(&avcodec_find_decoder) findDecoder = nullptr;
+    decltype(&avcodec_alloc_context3) allocContext = nullptr;
+    decltype(&avcodec_open2) open = nullptr;
+    decltype(&avcodec_free_context) freeContext = nullptr;
+    decltype(&avcodec_send_packet) sendPacket = nullptr;
+    decltype(&avcodec_receive_frame) receiveFrame = nullptr;
+    decltype(&avcodec_flush_buffers) flushBuffers = nullptr;
+    decltype(&av_packet_alloc) allocPacket = nullptr;
+    decltype(&av_packet_free) freePacket = nullptr;
+    decltype(&av_frame_alloc) allocFrame = nullptr;
+    decltype(&av_frame_free) freeFrame = nullptr;
+    decltype(&av_frame_unref) unrefFrame = nullptr;
+    decltype(&av_mallocz) mallocz = nullptr;
+    decltype(&av_channel_layout_default) defaultLayout = nullptr;
+    bool loaded = false;
+};
+
+const Libav& LoadLibav()
+{
+    static Libav libav;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            GST_WARNING("libavcodec cannot be loaded: %s", dlerror());
+            return;
+        }
+        bool found = true;
+        const auto look = [library, &found](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            found = found && call;
+        };
+        look(libav.version, "avcodec_version");
+        look(libav.findDecoder, "avcodec_find_decoder");
+        look(libav.allocContext, "avcodec_alloc_context3");
+        look(libav.open, "avcodec_open2");
+        look(libav.freeContext, "avcodec_free_context");
+        look(libav.sendPacket, "avcodec_send_packet");
+        look(libav.receiveFrame, "avcodec_receive_frame");
+        look(libav.flushBuffers, "avcodec_flush_buffers");
+        look(libav.allocPacket, "av_packet_alloc");
+        look(libav.freePacket, "av_packet_free");
+        look(libav.allocFrame, "av_frame_alloc");
+        look(libav.freeFrame, "av_frame_free");
+        look(libav.unrefFrame, "av_frame_unref");
+        look(libav.mallocz, "av_mallocz");
+        look(libav.defaultLayout, "av_channel_layout_default");
+        // The structures are read as the headers lay them out: only the same major version agrees.
+        libav.loaded = found && AV_VERSION_MAJOR(libav.version()) == LIBAVCODEC_VERSION_MAJOR;
+    });
+    return libav;
+}
+
+// What one element decodes with, kept from the stream's format to the element's close.
+struct Codec {
+    AVCodecContext* context = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int channels = 0;
+    int rate = 0;
+    // The packet with the zeroed padding the decoder may read past its end.
+    std::vector<std::uint8_t> padded;
+
+    void Free()
+    {
+        if (!context && !packet && !frame) return;
+        const Libav& av = LoadLibav();
+        av.freeContext(&context);
+        av.freePacket(&packet);
+        av.freeFrame(&frame);
+    }
+};
+
+struct WmaDec {
+    GstAudioDecoder parent;
+    Codec codec;
+};
+
+struct WmaDecClass {
+    GstAudioDecoderClass parent;
+};
+
+gpointer parentClass = nullptr;
+
+WmaDec* Self(GstAudioDecoder* decoder)
+{
+    return reinterpret_cast<WmaDec*>(decoder);
+}
+
+GstStaticPadTemplate sinkTemplate =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+                            GST_STATIC_CAPS("audio/x-wma, wmaversion = (int) [ 1, 2 ], rate = (int) [ 1, MAX ], "
+                                            "channels = (int) [ 1, 2 ], block_align = (int) [ 1, MAX ]"));
+GstStaticPadTemplate srcTemplate =
+    GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
+                            GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(F32) ", layout = "
+                                            "(string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 2 ]"));
+
+gboolean Open(GstAudioDecoder*)
+{
+    // Refused, playbin goes on to the next decoder that takes the stream.
+    return LoadLibav().loaded;
+}
+
+gboolean Close(GstAudioDecoder* decoder)
+{
+    Self(decoder)->codec.Free();
+    return TRUE;
+}
+
+gboolean SetFormat(GstAudioDecoder* decoder, GstCaps* caps)
+{
+    const Libav& av = LoadLibav();
+    Codec& codec = Self(decoder)->codec;
+    codec.Free();
+
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    gint version = 0, rate = 0, channels = 0, blockAlign = 0, bitrate = 0;
+    if (!gst_structure_get_int(s, "wmaversion", &version) || !gst_structure_get_int(s, "rate", &rate) ||
+        !gst_structure_get_int(s, "channels", &channels) || !gst_structure_get_int(s, "block_align", &blockAlign))
+        return FALSE;
+    gst_structure_get_int(s, "bitrate", &bitrate);
+
+    const AVCodec* wma = av.findDecoder(version == 1 ? AV_CODEC_ID_WMAV1 : AV_CODEC_ID_WMAV2);
+    if (!wma) return FALSE;
+    codec.context = av.allocContext(wma);
+    codec.packet = av.allocPacket();
+    codec.frame = av.allocFrame();
+    if (!codec.context || !codec.packet || !codec.frame) {
+        codec.Free();
+        return FALSE;
+    }
+    AVCodecContext& context = *codec.context;
+    // Left to itself libavcodec drops a WMA stream's first two frames as the encoder's delay, which
+    // some encoders fill with sound; libav's own element keeps them, and the player always has.
+    context.flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+    context.sample_rate = rate;
+    av.defaultLayout(&context.ch_layout, channels);
+    context.bit_rate = bitrate;
+    context.block_align = blockAlign;
+    // The header the encoder wrote (its flags: superframes, the exponent coding), padded as the
+    // decoder expects; freed with the context.
+    if (const GValue* data = gst_structure_get_value(s, "codec_data"); data && GST_VALUE_HOLDS_BUFFER(data)) {
+        GstBuffer* header = gst_value_get_buffer(data);
+        const gsize size = gst_buffer_get_size(header);
+        context.extradata = static_cast<std::uint8_t*>(av.mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!context.extradata) {
+            codec.Free();
+            return FALSE;
+        }
+        gst_buffer_extract(header, 0, context.extradata, size);
+        context.extradata_size = static_cast<int>(size);
+    }
+    if (av.open(codec.context, wma, nullptr) < 0) {
+        codec.Free();
+        return FALSE;
+    }
+    codec.channels = channels;
+    codec.rate = rate;
+
+    GstAudioInfo info;
+    gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_F32, rate, channels, nullptr);
+    return gst_audio_decoder_set_output_format(decoder, &info);
+}
+
+// Hands on every frame the decoder has made of the packets sent so far, each as a part of the packet
+// being decoded (the bit reservoir can hold a frame back to the next packet): the base class stamps
+// the sound by counting samples from the first packet's time, as it does for libav's own decoders.
+// `got` tells whether there was any.
+GstFlowReturn PushDecoded(GstAudioDecoder* decoder, Codec& codec, bool& got)
+{
+    const Libav& av = LoadLibav();
+    for (;;) {
+        const int received = av.receiveFrame(codec.context, codec.frame);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return GST_FLOW_OK;
+        GstFlowReturn result = GST_FLOW_OK;
+        const AVFrame& frame = *codec.frame;
+        const auto format = static_cast<AVSampleFormat>(frame.format);
+        const bool fits = received >= 0 && frame.ch_layout.nb_channels == codec.channels &&
+                          frame.sample_rate == codec.rate && (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT);
+        if (!fits) {
+            av.unrefFrame(codec.frame);
+            GST_AUDIO_DECODER_ERROR(decoder, 1, STREAM, DECODE, (nullptr), ("a WMA frame could not be decoded"), result);
+            if (result != GST_FLOW_OK || received < 0) return result;
+            continue;
+        }
+        const std::size_t count = static_cast<std::size_t>(frame.nb_samples) * codec.channels;
+        GstBuffer* out = gst_audio_decoder_allocate_output_buffer(decoder, count * sizeof(float));
+        GstMapInfo map;
+        if (!gst_buffer_map(out, &map, GST_MAP_WRITE)) {
+            gst_buffer_unref(out);
+            av.unrefFrame(codec.frame);
+            return GST_FLOW_ERROR;
+        }
+        auto* interleaved = reinterpret_cast<float*>(map.data);
+        if (format == AV_SAMPLE_FMT_FLT) {
+            std::memcpy(interleaved, frame.extended_data[0], count * sizeof(float));
+        } else {
+            for (int c = 0; c < codec.channels; ++c) {
+                const auto* plane = reinterpret_cast<const float*>(frame.extended_data[c]);
+                for (int i = 0; i < frame.nb_samples; ++i)
+                    interleaved[static_cast<std::size_t>(i) * codec.channels + c] = plane[i];
+            }
+        }
+        gst_buffer_unmap(out, &map);
+        av.unrefFrame(codec.frame);
+        got = true;
+        result = gst_audio_decoder_finish_subframe(decoder, out);
+        if (result != GST_FLOW_OK) return result;
+    }
+}
+
+GstFlowReturn HandleFrame(GstAudioDecoder* decoder, GstBuffer* buffer)
+{
+    const Libav& av = LoadLibav();
+    Codec& codec = Self(decoder)->codec;
+    if (!codec.context) return GST_FLOW_NOT_NEGOTIATED;
+
+    if (!buffer) {
+        // Draining. What the decoder still holds at the end is not taken: with the first frames
+        // kept it would come out as a frame too many (libav's own element does not take it either).
+        av.sendPacket(codec.context, nullptr);
+        av.flushBuffers(codec.context);
+        return GST_FLOW_OK;
+    }
+
+    const gsize size = gst_buffer_get_size(buffer);
+    codec.padded.assign(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    gst_buffer_extract(buffer, 0, codec.padded.data(), size);
+    codec.packet->data = codec.padded.data();
+    codec.packet->size = static_cast<int>(size);
+    const int sent = av.sendPacket(codec.context, codec.packet);
+    codec.packet->data = nullptr;
+    codec.packet->size = 0;
+    GstFlowReturn result = GST_FLOW_OK;
+    if (sent < 0) {
+        GST_AUDIO_DECODER_ERROR(decoder, 1, STREAM, DECODE, (nullptr), ("a WMA packet could not be decoded"), result);
+        if (result != GST_FLOW_OK) return result;
+        // The packet is done with, so that the times of those after it are kept.
+        return gst_audio_decoder_finish_frame(decoder, nullptr, 1);
+    }
+    bool got = false;
+    result = PushDecoded(decoder, codec, got);
+    // What was handed on is the decoding of the oldest packet still waiting.
+    if (got) {
+        const GstFlowReturn finished = gst_audio_decoder_finish_frame(decoder, nullptr, 1);
+        if (result == GST_FLOW_OK) result = finished;
+    }
+    return result;
+}
+
+void Flush(GstAudioDecoder* decoder, gboolean)
+{
+    Codec& codec = Self(decoder)->codec;
+    if (codec.context) LoadLibav().flushBuffers(codec.context);
+}
+
+void Finalize(GObject* object)
+{
+    auto* self = reinterpret_cast<WmaDec*>(object);
+    self->codec.Free();
+    self->codec.~Codec();
+    G_OBJECT_CLASS(parentClass)->finalize(object);
+}
+
+void ClassInit(gpointer klass, gpointer)
+{
+    parentClass = g_type_class_peek_parent(klass);
+    G_OBJECT_CLASS(klass)->finalize = Finalize;
+    auto* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_set_static_metadata(element, "Windows Media Audio decoder", "Codec/Decoder/Audio",
+                                          "Windows Media Audio 1 and 2, decoded by libavcodec", "Rorizu Player");
+    gst_element_class_add_static_pad_template(element, &sinkTemplate);
+    gst_element_class_add_static_pad_template(element, &srcTemplate);
+    auto* decoder = GST_AUDIO_DECODER_CLASS(klass);
+    decoder->open = Open;
+    decoder->close = Close;
+    decoder->set_format = SetFormat;
+    decoder->handle_frame = HandleFrame;
+    decoder->flush = Flush;
+}
+
+void InstanceInit(GTypeInstance* instance, gpointer)
+{
+    auto* self = reinterpret_cast<WmaDec*>(instance);
+    new (&self->codec) Codec();
+    gst_audio_decoder_set_drainable(GST_AUDIO_DECODER(instance), TRUE);
+    gst_audio_decoder_set_needs_format(GST_AUDIO_DECODER(instance), TRUE);
+}
+
+}  // namespace
+
+void RegisterWmaDecoder()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const GType type = g_type_register_static_simple(GST_TYPE_AUDIO_DECODER, "RorizuWmaDec", sizeof(WmaDecClass),
+                                                         ClassInit, sizeof(WmaDec), InstanceInit, GTypeFlags(0));
+        gst_element_register(nullptr, "rorizuwmadec", GST_RANK_PRIMARY, type);
+    });
+}
+
+}  // namespace rorizu
