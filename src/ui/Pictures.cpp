@@ -1,6 +1,7 @@
 #include "ui/Pictures.h"
 
 #include <QImage>
+#include <utility>
 
 // The pictures live in a static library, whose resources must be registered by hand.
 static void RegisterPictures()
@@ -33,6 +34,14 @@ QImage LoadImage(const QString& name, qreal devicePixelRatio)
 QPixmap LoadPicture(const QString& name, qreal devicePixelRatio)
 {
     return QPixmap::fromImage(LoadImage(name, devicePixelRatio));
+}
+
+QPixmap LoadPictureCorner(const QString& name, qreal devicePixelRatio, QSize size)
+{
+    const QImage image = LoadImage(name, devicePixelRatio);
+    QImage corner = image.copy(QRect(QPoint(0, 0), size * image.devicePixelRatio()));
+    corner.setDevicePixelRatio(image.devicePixelRatio());
+    return QPixmap::fromImage(std::move(corner));
 }
 
 QPixmap LoadTransparentPicture(const QString& name, qreal devicePixelRatio)

@@ -144,7 +144,9 @@ void TForm1::RequestTick()
 void TForm1::BuildControls()
 {
     const qreal dpr = qApp->devicePixelRatio();
-    const QPixmap background = LoadPicture(QStringLiteral("background"), dpr);
+    // The window's background picture (700 x 450) is shown only unscaled from its top-left corner,
+    // cut to Image2 and Image5: nothing beyond 273 x 367 of it is ever seen.
+    const QPixmap background = LoadPictureCorner(QStringLiteral("background"), dpr, QSize(273, 367));
     const QPixmap track = LoadTransparentPicture(QStringLiteral("slider_track"), dpr);
     const QPixmap thumb = LoadTransparentPicture(QStringLiteral("slider_thumb"), dpr);
 

@@ -37,7 +37,6 @@ TForm3::TForm3(const MemoryStatus& memory)
 
     Image1 = new PictureBox(this);
     Image1->setGeometry(0, 0, 393, 121);
-    Image1->SetPicture(LoadPicture(QStringLiteral("about_banner"), dpr));
     Image2 = new PictureBox(this);
     Image2->setGeometry(8, 136, 41, 41);
     Image2->SetPicture(LoadPicture(QStringLiteral("app_icon"), dpr));
@@ -66,6 +65,16 @@ TForm3::TForm3(const MemoryStatus& memory)
         move(screen->availableGeometry().center() - rect().center());
 
     FormCreate(memory);
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    // The banner, the largest picture after the main window's, is read when the window first
+    // shows, not kept from start-up in a player whose About window may never open; only what the
+    // picture box shows of it (unscaled from its corner) is kept.
+    if (Image1->Picture().isNull())
+        Image1->SetPicture(LoadPictureCorner(QStringLiteral("about_banner"), qApp->devicePixelRatio(), Image1->size()));
+    QWidget::showEvent(event);
 }
 
 void TForm3::FormCreate(const MemoryStatus& memory)

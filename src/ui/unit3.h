@@ -24,6 +24,9 @@ public:
 
     void BitBtn1Click() { hide(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Fills the two figures, once.
     void FormCreate(const MemoryStatus& memory);

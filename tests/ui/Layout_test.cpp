@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "WindowDriving.h"
+#include "ui/Pictures.h"
 
 namespace rorizu {
 namespace {
@@ -97,6 +98,34 @@ TEST(Layout, PicturesAndLabelsLieBelowTheButtonsAndTheList)
                 lastBelow = i;
         }
         EXPECT_LT(lastBelow, firstAbove) << panel->objectName().toStdString();
+    }
+}
+
+// The background pictures, and the About window's banner once it shows, show their picture unscaled
+// from its top-left corner, cut to the control, whatever part of the picture the player keeps.
+TEST(Layout, PicturesShowTheTopLeftOfTheirWholePicture)
+{
+    WindowFixture w;
+    auto& f1 = w.form1();
+    w.form3().show();
+    const struct {
+        ui::PictureBox* box;
+        const char* picture;
+        QSize whole;
+    } cases[] = {
+        {f1.Image2, "background", {700, 450}},
+        {f1.Image5, "background", {700, 450}},
+        {w.form3().Image1, "about_banner", {446, 134}},
+    };
+    const qreal dpr = f1.devicePixelRatio();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " in a box of " + std::to_string(c.box->width()));
+        const QImage whole =
+            ui::LoadPicture(QLatin1String(c.picture), dpr).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(whole.size(), c.whole * dpr);
+        const QImage shown = c.box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), c.box->size() * dpr);
+        EXPECT_TRUE(shown == whole.copy(QRect(QPoint(0, 0), shown.size())));
     }
 }
 

@@ -66,7 +66,7 @@ QImage OnTheSkin(ui::TForm1& f1, const QLabel* label)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-TEST(TickRepaint, OnlyTheChangedGlyphsOfTheTimeCodeAreRepaintedAndTheWindowShowsAWholeRepaint)
+TEST(TickRepaint, OnlyTheChangedGlyphsOfTheTimeCodeAreRepaintedAndTheWindowShowsWhatALabelShows)
 {
     WindowFixture w;
     auto& f1 = w.form1();
