@@ -76,6 +76,9 @@ TEST(TickRepaint, OnlyTheChangedGlyphsOfTheTimeCodeAreRepaintedAndTheWindowShows
     test::OpenThroughDialog(w, "/m/long.wav", test::FakeMediaDevice::Medium{3'600'000});
     QTest::mouseClick(f1.BitBtn1, Qt::LeftButton);  // Play
     QApplication::processEvents();
+    // The test alone ticks: a timer's tick between a repaint and the look at the window would
+    // change the text after the window was painted.
+    f1.Timer1->OnTimer = {};
     PaintLog log{f1.Label2, f1.Label3, f1.Label5, f1.Image4, f1.Image10};
 
     const struct {
