@@ -115,6 +115,35 @@ bool PostedByAudioSink(GstMessage* message, GstElement* playbin)
                     gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(sink.get())));
 }
 
+// The URI of the file whose source (playbin's uridecodebin) posted `message`; empty when something
+// else did (a sink, playbin itself).
+std::string SourceUri(GstMessage* message)
+{
+    GstObject* at = GST_MESSAGE_SRC(message);
+    GstObjectPtr<GstObject> held(at ? GST_OBJECT(gst_object_ref(at)) : nullptr);
+    while (held) {
+        GstElementFactory* factory =
+            GST_IS_ELEMENT(held.get()) ? gst_element_get_factory(GST_ELEMENT(held.get())) : nullptr;
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "uridecodebin")) {
+            gchar* raw = nullptr;
+            g_object_get(held.get(), "uri", &raw, nullptr);
+            GCharPtr uri(raw);
+            return uri ? uri.get() : "";
+        }
+        held.reset(gst_object_get_parent(held.get()));
+    }
+    return {};
+}
+
+// Whether an error was posted by the source of another file than the open one (`openUri`): a file
+// handed over and taken back, whose source can still be winding down while the pipeline is built
+// again on the open file.
+bool FromAnotherFile(GstMessage* error, const std::string& openUri)
+{
+    const std::string from = SourceUri(error);
+    return !from.empty() && from != openUri;
+}
+
 // What an error the pipeline posted says failed, by its domain and code: the sound output (its
 // sink's own errors, and any error of writing or of a busy resource, which only the output meets
 // in a player that writes no files), or else the medium.
@@ -370,6 +399,10 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
     }
     if (change != GST_STATE_CHANGE_ASYNC) return std::nullopt;
 
+    gchar* rawUri = nullptr;
+    g_object_get(playbin, "uri", &rawUri, nullptr);
+    const GCharPtr uri(rawUri);
+    const std::string prerolling = uri ? uri.get() : "";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollTimeout);
     while (!cancelled) {
         const auto left =
@@ -380,7 +413,11 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
             bus, static_cast<GstClockTime>(slice),
             GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
         if (!message) continue;
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            // A file handed over and taken back can still report its failure while this one prerolls.
+            if (FromAnotherFile(message.get(), prerolling)) continue;
+            return failure(message.get());
+        }
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ELEMENT) {
             note(message.get());
             continue;
@@ -799,6 +836,8 @@ void GstMediaDevice::DrainBus()
             // An error while the next file is handed over and not yet begun is that file's: it is
             // not gone into, and its Open will tell.
             if (queue_->HandedOver() && DropQueued()) continue;
+            // One that comes after that from the file taken back is that file's too, not the open one's.
+            if (FromAnotherFile(message.get(), uri_)) continue;
             if (!broken_) BreakPlayback(PlaybackErrorText(message.get(), pipeline_->playbin.get()));
         } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_STREAM_START) {
             if (queue_->HandedOver() && GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get()))

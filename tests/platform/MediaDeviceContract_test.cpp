@@ -59,6 +59,8 @@ std::vector<Medium> Media()
         {"tone.wma", 3000, 47},                     // whole WMA frames of 2048 samples
         {"vbr-xing.mp3", mp3["vbr-xing.mp3"], 27},  // xingmux counts its own header frame
         {"short1.wav", 1000, 0},
+        // LAME's own Info frame: the encoder's delay and padding are cut, 3.030 s of frames play 3.000 s.
+        {"gapless1.mp3", 3000, 0},
     };
 }
 
