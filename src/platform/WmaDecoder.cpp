@@ -123,8 +123,9 @@ GstStaticPadTemplate sinkTemplate =
                                             "channels = (int) [ 1, 2 ], block_align = (int) [ 1, MAX ]"));
 GstStaticPadTemplate srcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(F32) ", layout = "
-                                            "(string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 2 ]"));
+                            GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(F32)
+                                            ", layout = (string) interleaved, rate = (int) [ 1, MAX ], "
+                                            "channels = (int) [ 1, 2 ]"));
 
 gboolean Open(GstAudioDecoder*)
 {
@@ -207,10 +208,12 @@ GstFlowReturn PushDecoded(GstAudioDecoder* decoder, Codec& codec, bool& got)
         const AVFrame& frame = *codec.frame;
         const auto format = static_cast<AVSampleFormat>(frame.format);
         const bool fits = received >= 0 && frame.ch_layout.nb_channels == codec.channels &&
-                          frame.sample_rate == codec.rate && (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT);
+                          frame.sample_rate == codec.rate &&
+                          (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT);
         if (!fits) {
             av.unrefFrame(codec.frame);
-            GST_AUDIO_DECODER_ERROR(decoder, 1, STREAM, DECODE, (nullptr), ("a WMA frame could not be decoded"), result);
+            GST_AUDIO_DECODER_ERROR(decoder, 1, STREAM, DECODE, (nullptr), ("a WMA frame could not be decoded"),
+                                    result);
             if (result != GST_FLOW_OK || received < 0) return result;
             continue;
         }

@@ -45,7 +45,8 @@ void TimeCodeLabel::resizeEvent(QResizeEvent* event)
 void TimeCodeLabel::UpdateOpaque()
 {
     const bool covered = backdrop_ && backdrop_->parentWidget() == parentWidget() &&
-                         backdrop_->testAttribute(Qt::WA_OpaquePaintEvent) && backdrop_->geometry().contains(geometry());
+                         backdrop_->testAttribute(Qt::WA_OpaquePaintEvent) &&
+                         backdrop_->geometry().contains(geometry());
     setAttribute(Qt::WA_OpaquePaintEvent, covered);
 }
 
