@@ -123,9 +123,9 @@ GstStaticPadTemplate sinkTemplate =
                                             "channels = (int) [ 1, 2 ], block_align = (int) [ 1, MAX ]"));
 GstStaticPadTemplate srcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(F32)
-                                            ", layout = (string) interleaved, rate = (int) [ 1, MAX ], "
-                                            "channels = (int) [ 1, 2 ]"));
+                            GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(
+                                F32) ", layout = (string) interleaved, rate = (int) [ 1, MAX ], "
+                                     "channels = (int) [ 1, 2 ]"));
 
 gboolean Open(GstAudioDecoder*)
 {

@@ -125,9 +125,9 @@ void TimeCodeLabel::SetText(const QString& text)
         const qreal newNext = x + advances_[now][GlyphIndex(text[k + 1])];
         if (oldNext != newNext) {
             // From here on every glyph has moved.
-            changed |= QRect(std::min(Cell(GlyphIndex(old[k + 1]), oldNext).left(),
-                                      Cell(GlyphIndex(text[k + 1]), newNext).left()),
-                             0, width(), height());
+            changed |= QRect(
+                std::min(Cell(GlyphIndex(old[k + 1]), oldNext).left(), Cell(GlyphIndex(text[k + 1]), newNext).left()),
+                0, width(), height());
             break;
         }
         x = newNext;

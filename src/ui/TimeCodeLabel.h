@@ -1,7 +1,7 @@
 #pragma once
 #include <QLabel>
-#include <QStaticText>
 #include <QPointer>
+#include <QStaticText>
 #include <array>
 
 #include "ui/PictureBox.h"

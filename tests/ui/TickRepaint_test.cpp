@@ -117,8 +117,8 @@ TEST(TickRepaint, OnlyTheChangedGlyphsOfTheTimeCodeAreRepaintedAndTheWindowShows
                 const QImage shown = Shown(f1, label);
                 const QImage expected = OnTheSkin(f1, label);
                 ASSERT_EQ(shown.size(), expected.size());
-                ASSERT_TRUE(shown == expected) << (label == f1.Label2 ? "position" : "length")
-                                               << ": not what a label shows on the skin";
+                ASSERT_TRUE(shown == expected)
+                    << (label == f1.Label2 ? "position" : "length") << ": not what a label shows on the skin";
             }
         }
     }
