@@ -105,6 +105,9 @@ public:
     // when it read the medium to its end before the path was queued (a file shorter than about a
     // second, a seek into its last second, or another path queued in place of one already being
     // read ahead).
+    // Between the last sound of the medium and the news of the next file, the device may for a
+    // moment read Playing with Position() at Length() and the path still queued: that is not yet
+    // the end, since it goes on or stops next.
     // A device without gapless playback queues nothing, and every medium ends as usual.
     virtual void QueueNext(const std::string& path) { (void)path; }
     // What is queued and neither dropped nor gone into yet; empty when nothing is.

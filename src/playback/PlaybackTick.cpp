@@ -112,6 +112,9 @@ void Timer1Timer(Player& p)
     // End of track. Only a device standing at its end has ended: a stop in the middle (a click on
     // the seek track, a scan from rest) is not the end of the song. A device that went on into the
     // next entry has ended the track before just the same, and needs no seek.
+    // Whether the device may yet go on by itself: asked before anything reads its news, since any
+    // read in this tick may be the one that finds it went on.
+    const bool nextQueued = deviceOpen && !device.QueuedNext().empty();
     const std::string wentOn = deviceOpen ? device.TakeWentOn() : std::string();
     if (!wentOn.empty()) {
         store.SetPosition(store.Max());
@@ -133,6 +136,10 @@ void Timer1Timer(Player& p)
             MeetTheNextEntry(p, wentOn);
         } else if (thumbHeld) {
             // The release seeks the track that was playing when the thumb was pressed.
+        } else if (nextQueued && device.Mode() == MediaMode::Playing) {
+            // Still playing at its length with the next entry queued, the device goes on into it or
+            // stops next (or has just gone on, which the next tick meets): advancing now would reopen
+            // what it plays without a gap.
         } else if (deviceOpen) {
             if (device.Length() == store.Position() && p.playlist.Count() > 1) AdvanceToNextEntry(p);
             if (device.Length() == store.Position() && p.playlist.Count() <= 1) {

@@ -515,6 +515,48 @@ TEST(GaplessAdvance, LeavesExactlyTheStateTheAdvanceLeaves)
     }
 }
 
+// The real device stands a moment at its length, still playing, before it learns that it went on,
+// which it learns at any read of its bus: within a tick or between two. Entries of one length, as a
+// list of tones often is, so that the next entry's length is the position the last tick stored.
+TEST(GaplessAdvance, ADeviceStillPlayingAtItsLengthWithTheNextQueuedHasNotEnded)
+{
+    for (int current : {0, 2}) {
+        for (int reads = -1; reads <= 24; ++reads) {
+            SCOPED_TRACE("from entry " + std::to_string(current) + ", the news at read " + std::to_string(reads));
+            PlayerFixture f;
+            f.device.waitsAtTheJoin = true;
+            f.AddEntry("/m/one.wav", 2000);
+            f.AddEntry("/m/two.wav", 2000);
+            f.AddEntry("/m/clip.wmv", 2000, 320, 240);
+            f.playlist.SetItemIndex(current);
+            PlayCurrentEntry(f.player);
+            PlayUpToTheEnd(f);
+            ASSERT_EQ(f.device.Mode(), MediaMode::Playing);
+            ASSERT_EQ(f.device.Position(), f.device.Length());
+            const std::string next = current == 0 ? "/m/two.wav" : "/m/one.wav";
+            ASSERT_EQ(f.device.QueuedNext(), next);
+
+            f.device.calls.clear();
+            f.device.joinReadsBeforeNews = reads;
+            for (int tick = 0; tick < 3; ++tick) {
+                Timer1Timer(f.player);
+                f.device.Advance(16);
+            }
+            f.device.waitsAtTheJoin = false;
+            f.device.Advance(16);
+            Timer1Timer(f.player);
+            EXPECT_EQ(f.playlist.ItemIndex(), current == 2 ? 0 : current + 1);
+            EXPECT_EQ(f.state.CurrentTrackPath, next);
+            EXPECT_EQ(f.device.FileName(), next);
+            EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+            for (const std::string& call : f.device.calls) {
+                EXPECT_TRUE(call.rfind("Close", 0) && call.rfind("Open", 0) && call.rfind("SetPosition", 0))
+                    << "the device went on by itself, yet it met: " << call;
+            }
+        }
+    }
+}
+
 TEST(GaplessAdvance, QueuesTheEntryTheAdvanceWouldChooseAndOnlyWhilePlaying)
 {
     PlayerFixture f;

@@ -15,6 +15,18 @@ void FakeMediaDevice::Advance(std::int32_t ms)
     const std::int32_t beyond = position_ + ms - medium_.length;
     position_ = std::min(medium_.length, position_ + ms);
     if (position_ < medium_.length) return;
+    if (waitsAtTheJoin && !queued_.empty()) return;
+    GoOnIntoTheQueued(beyond);
+}
+
+void FakeMediaDevice::ReadAtTheJoin()
+{
+    const bool atTheJoin = open_ && mode_ == MediaMode::Playing && position_ >= medium_.length && !queued_.empty();
+    if (atTheJoin && joinReadsBeforeNews >= 0 && joinReadsBeforeNews-- == 0) GoOnIntoTheQueued(0);
+}
+
+void FakeMediaDevice::GoOnIntoTheQueued(std::int32_t beyond)
+{
     auto next = media_.find(std::exchange(queued_, {}));
     // Without an output nothing goes on: the track ends, and the advance's open tells why.
     if (next == media_.end() || !outputAvailable) {

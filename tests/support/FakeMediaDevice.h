@@ -34,6 +34,14 @@ public:
     // Off, the device queues nothing and every medium ends by stopping, as a device without gapless
     // playback does.
     bool gapless = true;
+    // On, the device at the end of a medium with the next one queued stands at its length, still
+    // playing and with the path still queued, until an Advance with this off: the moment the real
+    // device has between the last sound and the news of the next file, which can span ticks.
+    bool waitsAtTheJoin = false;
+    // The real device learns that it went on as it reads its bus, in Mode(), Position() and
+    // TakeWentOn(): standing at the join, this one goes on at that many such reads (0: the next).
+    // Below 0, only an Advance goes on.
+    int joinReadsBeforeNews = -1;
     DisplayTarget* display() const { return display_; }
     DisplayRect appliedRect() const { return applied_; }
 
@@ -46,10 +54,18 @@ public:
     void Play() override;
     void Stop() override;
     void Pause() override;
-    std::int32_t Position() override { return open_ ? position_ : 0; }
+    std::int32_t Position() override
+    {
+        ReadAtTheJoin();
+        return open_ ? position_ : 0;
+    }
     void SetPosition(std::int32_t ms) override;
     std::int32_t Length() override;
-    MediaMode Mode() override { return open_ ? mode_ : MediaMode::NotReady; }
+    MediaMode Mode() override
+    {
+        ReadAtTheJoin();
+        return open_ ? mode_ : MediaMode::NotReady;
+    }
     void GetDisplayRect(DisplayRect& rect) override;
     void SetDisplayRect(const DisplayRect& rect) override;
     std::optional<std::string> TakeLastError() override
@@ -62,7 +78,11 @@ public:
         if (gapless) queued_ = path;
     }
     std::string QueuedNext() override { return queued_; }
-    std::string TakeWentOn() override { return std::exchange(wentOn_, {}); }
+    std::string TakeWentOn() override
+    {
+        ReadAtTheJoin();
+        return std::exchange(wentOn_, {});
+    }
 
     // Playback breaks as a dying sound server would break it: the device stops where it is.
     void FailPlayback(std::string message)
@@ -73,6 +93,8 @@ public:
 
 private:
     void RequireOpen() const;
+    void ReadAtTheJoin();
+    void GoOnIntoTheQueued(std::int32_t beyond);
 
     std::map<std::string, Medium> media_;
     std::string fileName_;
