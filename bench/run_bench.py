@@ -136,21 +136,23 @@ def idle_and_memory(cmd, settle, seconds):
         stop(proc)
 
 
-def gap_runs(harness, fixtures, gap_tool, files, seconds):
-    """The silences between the files the player plays one after the other (the list wraps), in the
-    sink's output, and the worst click (see silences)."""
+def join_silence(harness, fixtures, gap_tool, first, second, seconds):
+    """The silence at the monitor where the player goes from FIRST on to SECOND (the longest silence
+    of a recording that holds the end of the first and a second of the second; 0 when none), and
+    the worst click (see silences)."""
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, "monitor.raw")
         rec = subprocess.Popen(["parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
                                 "--latency-msec=10", "--device=rorizu_null.monitor", raw],
                                stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.3)
-        player = launch([harness, "--drop"] + [os.path.join(fixtures, f) for f in files])
+        player = launch([harness, "--drop", os.path.join(fixtures, first), os.path.join(fixtures, second)])
         time.sleep(seconds)
         stop(player)
         time.sleep(0.2)
         stop(rec)
-        return silences(gap_tool, raw)
+        found, step = silences(gap_tool, raw)
+        return max(found, default=0.0), step
 
 
 def silences(gap_tool, raw):
@@ -163,25 +165,44 @@ def silences(gap_tool, raw):
     return [float(line.split()[2]) for line in lines if line.startswith("gap ")], (steps[0] if steps else None)
 
 
+def container_ms(path):
+    """The file's whole length, every stream counted (a video may go on after its sound), in ms."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path],
+                         capture_output=True, text=True).stdout.strip()
+    try:
+        return float(out) * 1000
+    except ValueError:
+        return 0.0
+
+
 def edge_silence(gap_tool, fixtures, name):
-    """How much silence a file itself carries at its start and at its end, decoded alone by the
-    decoders the player uses (mpg123 for MP3): what no player can take out of a gap."""
+    """How much silence a file itself carries at its start and at its end (the sound decoded alone by
+    the decoders the player uses, mpg123 for MP3, against the file's whole length): what no player
+    can take out of a gap. Returns (start, end, length) in ms."""
     path = os.path.join(fixtures, name)
-    decode = (f"filesrc location={path} ! mpegaudioparse ! mpg123audiodec" if name.endswith(".mp3")
-              else f"filesrc location={path} ! decodebin")
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, "decoded.raw")
-        subprocess.run(["gst-launch-1.0", "-q"] + decode.split() +
-                       ["!", "audioconvert", "!", "audioresample", "!",
-                        "audio/x-raw,format=S16LE,channels=2,rate=44100", "!", "filesink", f"location={raw}"],
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        sound = ["audioconvert", "!", "audioresample", "!", "audio/x-raw,format=S16LE,channels=2,rate=44100", "!",
+                 "filesink", f"location={raw}"]
+        if name.endswith(".mp3"):
+            pipeline = ["filesrc", f"location={path}", "!", "mpegaudioparse", "!", "mpg123audiodec", "!"] + sound
+        else:
+            # A video's pictures go to a fakesink, so the demuxer is not held up by a pad nobody reads.
+            video = ["d.", "!", "video/x-raw", "!", "queue", "!", "fakesink"] if name.endswith(".wmv") else []
+            pipeline = (["filesrc", f"location={path}", "!", "decodebin", "name=d", "d.", "!", "audio/x-raw", "!",
+                         "queue", "!"] + sound + video)
+        subprocess.run(["gst-launch-1.0", "-q"] + pipeline, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
         out = subprocess.run([gap_tool, raw], capture_output=True, text=True, check=True).stdout
-        total = os.path.getsize(raw) / 4 / 44.1
+        decoded = os.path.getsize(raw) / 4 / 44.1
+    # A video's pictures may go on after its sound; an MP3's container length counts the padding the
+    # decoder cuts, so only the video's is taken.
+    total = max(decoded, container_ms(path)) if name.endswith(".wmv") else decoded
     for line in out.splitlines():
         if line.startswith("sound "):
             first, last = float(line.split()[1]), float(line.split()[2])
-            return first, total - last
-    return 0.0, 0.0
+            return first, total - last, total
+    return 0.0, 0.0, total
 
 
 def gbench(program, args, quick, reps=5):
@@ -344,29 +365,36 @@ def main():
     table.add("position read while playing (GStreamer device), µs CPU",
               col(device, "PositionWhilePlaying/vbr.mp3", "cpu_time"), 2, "report")
 
-    # Gap between tracks, pair by pair, at the sound server's monitor.
+    # Gap between tracks, pair by pair, at the sound server's monitor: one join a run, first to second.
     log("track-to-track gaps ...")
-    pairs = (("WAV to WAV", "gap1.wav", "gap2.wav", "≤ 1 ms"),
-             ("MP3 to MP3, gapless header (encoder delay and padding)", "gapless1.mp3", "gapless2.mp3", "≤ 5 ms"),
-             ("WAV to MP3", "gap1.wav", "cbr.mp3", "≤ 20 ms"),
-             ("MP3 to WMA", "cbr.mp3", "tone.wma", "≤ 20 ms"),
-             ("WMA to MIDI", "tone.wma", "notes.mid", "≤ 20 ms"),
-             ("MIDI to WAV", "notes.mid", "gap2.wav", "≤ 20 ms"),
-             ("WAV to WMV", "gap1.wav", "video.wmv", "≤ 20 ms"),
-             ("WMV to WAV", "video.wmv", "gap2.wav", "≤ 20 ms"))
-    for label, first, second, target in pairs:
-        # Each file's own silence at its edges, as the decoders give it: its part of the gap.
-        own = edge_silence(gap_tool, fixtures, first)[1] + edge_silence(gap_tool, fixtures, second)[0]
-        lengths = [edge_silence(gap_tool, fixtures, f) for f in (first, second)]
+    # (label, first, second, target on the silence heard, target on the player's own share of it)
+    pairs = (("WAV to WAV", "gap1.wav", "gap2.wav", "≤ 1 ms", None),
+             ("MP3 to MP3, gapless header (encoder delay and padding)", "gapless1.mp3", "gapless2.mp3", "≤ 5 ms", None),
+             ("WAV to MP3", "gap1.wav", "cbr.mp3", "—", "≤ 20 ms"),
+             ("MP3 to WAV", "cbr.mp3", "gap2.wav", "—", "≤ 20 ms"),
+             ("MP3 to WMA", "cbr.mp3", "tone.wma", "—", "≤ 20 ms"),
+             ("WMA to MIDI", "tone.wma", "held.mid", "—", "≤ 20 ms"),
+             ("MIDI to WAV", "held.mid", "gap2.wav", "—", "≤ 20 ms"),
+             ("WAV to WMV", "gap1.wav", "video.wmv", "—", "≤ 20 ms"),
+             ("WMV to WAV", "video.wmv", "gap2.wav", "—", "≤ 20 ms"))
+    for label, first, second, target, share_target in pairs:
+        start_first, end_first, length_first = edge_silence(gap_tool, fixtures, first)
+        start_second = edge_silence(gap_tool, fixtures, second)[0]
+        own = end_first + start_second
         gaps, steps = [], []
-        for _ in range(1 if quick else 3):
-            # Both files once each way: the list wraps, so two transitions per round.
-            found, step = gap_runs(harness, fixtures, gap_tool, [first, second], 9 if not quick else 5)
-            gaps += found
+        # The null sink may take up to ~1.5 s to start a new stream; then the first file, and a
+        # second of the next.
+        seconds = 1.5 + length_first / 1000 + 1.0
+        for _ in range(2 if quick else 5):
+            gap, step = join_silence(harness, fixtures, gap_tool, first, second, seconds)
+            gaps.append(gap)
             steps.append(step)
-        table.add(f"track-to-track gap, {label} (silences at the monitor), ms", gaps or [0.0], 1, target)
-        table.add(f"  of which the two files carry themselves (end of the first + start of the second), ms",
+        table.add(f"track-to-track gap, {label}: silence heard at the join (monitor), ms", gaps, 1, target)
+        table.add("  of which the two files carry themselves (end of the first + start of the second), ms",
                   [own], 1, "—")
+        if share_target:
+            table.add("  the player's own share (the silence heard less what the files carry), ms",
+                      [max(0.0, g - own) for g in gaps], 1, share_target)
         if first.startswith("gap") or first.startswith("gapless"):
             # Two tones: a join without a click changes the wave no faster than the tones do.
             table.add("  worst sample-to-sample step heard, against the 10 ms around it (a click: several)",

@@ -59,6 +59,7 @@ make video.wmv eval 'ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=32
   -f lavfi -i sine=frequency=440:duration=5 -c:v wmv2 -c:a wmav2 -f asf "$out"'
 
 make notes.mid eval 'python3 "$here/write-midi.py" "$out"'
+make held.mid eval 'python3 "$here/write-midi.py" --held "$out"'
 
 # Bad inputs. The random bytes come from a fixed seed, so every run sees the same file.
 make random.mp3 eval 'python3 -c "import random, sys
