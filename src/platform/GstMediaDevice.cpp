@@ -141,7 +141,7 @@ std::string SourceUri(GstMessage* message)
 bool FromAnotherFile(GstMessage* error, const std::string& openUri)
 {
     const std::string from = SourceUri(error);
-    return !from.empty() && from != openUri;
+    return !from.empty() && !openUri.empty() && from != openUri;
 }
 
 // What an error the pipeline posted says failed, by its domain and code: the sound output (its
@@ -399,8 +399,9 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
     }
     if (change != GST_STATE_CHANGE_ASYNC) return std::nullopt;
 
+    // "current-uri": once the set-up has begun, playbin's "uri" is the one to come next (none).
     gchar* rawUri = nullptr;
-    g_object_get(playbin, "uri", &rawUri, nullptr);
+    g_object_get(playbin, "current-uri", &rawUri, nullptr);
     const GCharPtr uri(rawUri);
     const std::string prerolling = uri ? uri.get() : "";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollTimeout);
