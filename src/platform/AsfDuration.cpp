@@ -25,6 +25,12 @@ constexpr Guid kDataObject{0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 constexpr Guid kFilePropertiesObject{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                                      0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kStreamPropertiesObject{0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                       0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr Guid kStreamBitratePropertiesObject{0xCE, 0x75, 0xF8, 0x7B, 0x8D, 0x46, 0xD1, 0x11,
+                                              0x8D, 0x82, 0x00, 0x60, 0x97, 0xC9, 0xA2, 0xB2};
+constexpr Guid kAudioMedia{0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
+                           0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 
 // What is read at most: the header's start (its file properties come first in every file seen),
 // and this many packets from the end.
@@ -33,6 +39,9 @@ constexpr std::uint64_t kLastPackets = 16;
 constexpr std::uint32_t kMaxPacketBytes = 64 * 1024;
 // The file properties' flag of a live broadcast, whose header has no play duration.
 constexpr std::uint32_t kBroadcastFlag = 0x01;
+// No stream of sound or pictures is sent slower than this (bits/s): what bounds the length where
+// the header states no rate, or one that no stream has.
+constexpr std::uint64_t kSlowestRate = 1000;
 
 class File {
 public:
@@ -107,8 +116,8 @@ private:
 };
 
 // The latest presentation time (ms, preroll included) of the payloads in one data packet, 0 when
-// it carries none that says.
-std::uint64_t LatestPresentation(std::span<const std::uint8_t> packet)
+// it carries none that says. A time past `latestBelievable` is taken for damage and passed over.
+std::uint64_t LatestPresentation(std::span<const std::uint8_t> packet, std::uint64_t latestBelievable)
 {
     Reader r(packet);
     const auto first = r.Number(1);
@@ -140,13 +149,15 @@ std::uint64_t LatestPresentation(std::span<const std::uint8_t> packet)
         const std::size_t replicatedAt = r.At();
         r.Skip(replicated);
         if (!r.Ok()) break;
+        std::uint64_t time = 0;
         if (replicated >= 8) {
             // Media object size, then its presentation time.
-            latest = std::max(latest, Reader(packet, replicatedAt + 4).Number(4));
+            time = Reader(packet, replicatedAt + 4).Number(4);
         } else if (replicated == 1) {
             // A compressed payload keeps its presentation time where the offset would be.
-            latest = std::max(latest, offset);
+            time = offset;
         }
+        if (time <= latestBelievable) latest = std::max(latest, time);
         if (!multiple) break;
         r.Skip(r.Field(payloadLengthType));
     }
@@ -161,6 +172,14 @@ struct Layout {
     std::uint32_t flags = 0;
     std::uint32_t packetSize = 0;
     std::uint64_t headerSize = 0;
+    // The lowest bit rate the header states (bits/s): the file's maximum, a stream's average; 0
+    // when it states none.
+    std::uint64_t slowestRate = 0;
+
+    void StatesRate(std::uint64_t bitsPerSecond)
+    {
+        if (bitsPerSecond > 0 && (slowestRate == 0 || bitsPerSecond < slowestRate)) slowestRate = bitsPerSecond;
+    }
 };
 
 // Empty when the file is not ASF with packets of one size.
@@ -176,13 +195,16 @@ std::optional<Layout> ReadLayout(const File& file, std::uint64_t fileSize)
     const std::uint64_t objects = header.Number(4);
     header.Skip(2);
 
-    for (std::uint64_t i = 0; i < objects && header.Ok() && layout.packetSize == 0; ++i) {
+    // Every object the bytes read hold: the rates may come after the file properties.
+    for (std::uint64_t i = 0; i < objects && header.Ok(); ++i) {
         const std::size_t objectAt = header.At();
         const bool properties = header.Is(kFilePropertiesObject);
+        const bool stream = header.Is(kStreamPropertiesObject);
+        const bool bitrates = header.Is(kStreamBitratePropertiesObject);
         header.Skip(16);
         const std::uint64_t objectSize = header.Number(8);
         if (objectSize < 24) break;
-        if (properties) {
+        if (properties && layout.packetSize == 0) {
             Reader p(head, objectAt + 64);
             layout.playDurationAt = objectAt + 64;
             layout.playDuration = p.Number(8);
@@ -194,6 +216,23 @@ std::optional<Layout> ReadLayout(const File& file, std::uint64_t fileSize)
             // Packets of one size are where they are counted to be; others would need walking.
             if (!p.Ok() || minimum != maximum || minimum < 32 || minimum > kMaxPacketBytes) return std::nullopt;
             layout.packetSize = static_cast<std::uint32_t>(minimum);
+            layout.StatesRate(p.Number(4));  // the file's maximum bit rate
+        } else if (stream) {
+            // A sound's format (WAVEFORMATEX) states its average rate in bytes a second.
+            Reader p(head, objectAt + 24);
+            if (p.Is(kAudioMedia)) {
+                p.Skip(78 - 24 + 8);
+                layout.StatesRate(p.Number(4) * 8);
+            }
+        } else if (bitrates) {
+            // Each stream's average bit rate, after its number.
+            Reader p(head, objectAt + 24);
+            const std::uint64_t records = p.Number(2);
+            for (std::uint64_t r = 0; r < records && p.Ok(); ++r) {
+                p.Skip(2);
+                const std::uint64_t rate = p.Number(4);
+                if (p.Ok()) layout.StatesRate(rate);
+            }
         }
         header.Skip(objectSize - 24);
     }
@@ -217,10 +256,21 @@ std::uint64_t LatestInLastPackets(const File& file, std::uint64_t fileSize, cons
     if (dataEnd <= packetsAt) return 0;
     const std::uint64_t packets = (dataEnd - packetsAt) / layout.packetSize;
 
+    // A damaged packet can say any time at all, days or weeks. None is believed that lies further
+    // past the preroll than the packets' bytes last at the slowest rate the header states (a
+    // quarter more, for a rate rounded or one that varies); the last packets that can be believed
+    // then end within a packet or two of where the damaged one would, which keeps the length and
+    // the seek bar right. A file whose data goes slower than every rate it states is not repaired:
+    // it plays with no length, as it would without the repair.
+    const std::uint64_t rate = std::max(layout.slowestRate, kSlowestRate);
+    const std::uint64_t bytes = std::min(packets * layout.packetSize, UINT64_MAX / 10'000);
+    const std::uint64_t heldMs = bytes * 8 * 1000 / rate * 5 / 4;
+    const std::uint64_t latestBelievable = layout.preroll > UINT64_MAX - heldMs ? UINT64_MAX : layout.preroll + heldMs;
+
     std::uint64_t latest = 0;
     for (std::uint64_t i = packets; i > 0 && i + kLastPackets > packets; --i) {
         const auto packet = file.Read(packetsAt + (i - 1) * layout.packetSize, layout.packetSize);
-        latest = std::max(latest, LatestPresentation(packet));
+        latest = std::max(latest, LatestPresentation(packet, latestBelievable));
     }
     return latest;
 }

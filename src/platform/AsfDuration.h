@@ -7,9 +7,10 @@ namespace rorizu {
 
 // The length of an ASF file (WMA, WMV) as its data packets hold it: the latest presentation time
 // in its last packets, less the preroll. For a header whose play duration cannot be believed (none,
-// or less than its preroll). Reads the header and a few packets at the end, nothing else. Empty
-// when the file is not ASF with packets of one size, or no packet can be read. `path` is raw
-// file-system bytes.
+// or less than its preroll). A time longer than the packets' bytes last at the slowest bit rate
+// the header states is taken for damage and passed over. Reads the header and a few packets at the
+// end, nothing else. Empty when the file is not ASF with packets of one size, or no packet can be
+// read. `path` is raw file-system bytes.
 std::optional<std::int64_t> AsfPacketsMilliseconds(const std::string& path);
 
 // Eight bytes to put in place of the header's play duration, little-endian, as the file is read.

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <thread>
 
+#include "AsfBytes.h"
 #include "Driving.h"
 #include "PrivatePulse.h"
 #include "TestFiles.h"
@@ -209,6 +210,19 @@ std::vector<HostileInput> AllHostileInputs()
                       Fixture("video.wmv"), OpenAndPlayOn, LengthFromWhatItHolds});
     inputs.push_back({"wmv_with_a_play_duration_below_its_preroll",
                       [](const TempDir& d) { return WmvWith(d, "below.wmv", kFileProperties, 64, 1000); },
+                      Fixture("video.wmv"), OpenAndPlayOn, LengthFromWhatItHolds});
+    // The top byte of the last packet's presentation time damaged as well: its packets said 49 days.
+    inputs.push_back({"wmv_with_a_play_duration_of_0_and_a_damaged_last_packet",
+                      [](const TempDir& d) {
+                          auto bytes = ReadBytes(Fixture("video.wmv"));
+                          PutAsfNumber(bytes, AsfFilePropertiesAt(bytes) + 64, 0, 8);
+                          // ffmpeg's packet head: 13 bytes, then the one payload's stream, object number,
+                          // offset, replicated data's length and object size; its presentation time follows.
+                          bytes[AsfLastPacketAt(bytes) + 28] = '\xFF';
+                          const std::string path = d / "damaged-end.wmv";
+                          WriteBytes(path, bytes);
+                          return path;
+                      },
                       Fixture("video.wmv"), OpenAndPlayOn, LengthFromWhatItHolds});
     inputs.push_back({"dev_zero_as_playlist", [](const TempDir&) { return std::string("/dev/zero"); }, "",
                       LoadAsPlaylist, RefusedNamingTheFile});
