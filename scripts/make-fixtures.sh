@@ -57,6 +57,9 @@ make tone.wma eval 'gst $(tone 440 30) ! audioconvert ! avenc_wmav2 ! asfmux ! f
 # asfmux drops the video payloads of an audio+video file on playback, so ffmpeg writes the video.
 make video.wmv eval 'ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=5 \
   -f lavfi -i sine=frequency=440:duration=5 -c:v wmv2 -c:a wmav2 -f asf "$out"'
+# The first version of WMA, on one channel at 22.05 kHz.
+make mono-v1.wma eval 'ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=440:duration=3:sample_rate=22050 \
+  -ac 1 -c:a wmav1 -b:a 32k -f asf "$out"'
 
 make notes.mid eval 'python3 "$here/write-midi.py" "$out"'
 make held.mid eval 'python3 "$here/write-midi.py" --held "$out"'

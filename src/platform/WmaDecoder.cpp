@@ -16,6 +16,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct Codec {
     int rate = 0;
     // The packet with the zeroed padding the decoder may read past its end.
     std::vector<std::uint8_t> padded;
+    // What is wrong with a stream's header that no decoder can take, told with its first packet.
+    std::string damage;
 
     void Free()
     {
@@ -117,10 +120,9 @@ WmaDec* Self(GstAudioDecoder* decoder)
     return reinterpret_cast<WmaDec*>(decoder);
 }
 
-GstStaticPadTemplate sinkTemplate =
-    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS("audio/x-wma, wmaversion = (int) [ 1, 2 ], rate = (int) [ 1, MAX ], "
-                                            "channels = (int) [ 1, 2 ], block_align = (int) [ 1, MAX ]"));
+// Every WMA 1 and 2 stream, also one whose header gives what no such stream has (see SetFormat).
+GstStaticPadTemplate sinkTemplate = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-wma, wmaversion = (int) [ 1, 2 ]"));
 GstStaticPadTemplate srcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
                             GST_STATIC_CAPS("audio/x-raw, format = (string) " GST_AUDIO_NE(
@@ -139,18 +141,52 @@ gboolean Close(GstAudioDecoder* decoder)
     return TRUE;
 }
 
+// What a WMA 1 or 2 header gives that no such stream has, as the decoder would refuse it ("3
+// channels, a block alignment of 0 and a sample rate of 96000 Hz"); empty when nothing.
+std::string Damage(gint channels, gint rate, gint blockAlign, gint bitrate)
+{
+    std::vector<std::string> values;
+    if (channels < 1 || channels > 2) values.push_back(std::to_string(channels) + " channels");
+    if (blockAlign <= 0) values.push_back("a block alignment of " + std::to_string(blockAlign));
+    // libavcodec's bound: WMA's own rates end at 48 kHz.
+    if (rate < 1 || rate > 50000) values.push_back("a sample rate of " + std::to_string(rate) + " Hz");
+    if (bitrate <= 0) values.push_back("a bit rate of " + std::to_string(bitrate));
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text += i + 1 == values.size() ? " and " : ", ";
+        text += values[i];
+    }
+    return text;
+}
+
+// A header that cannot be decoded is taken all the same, and the stream fails with its first
+// packet, saying what is wrong. Refused here, decodebin would go on to libav's own element, which
+// loads its plug-in and some 30 MiB of libraries only to refuse the same header with the same
+// library, and then report a plug-in missing.
+gboolean TakeDamaged(Codec& codec, std::string damage)
+{
+    codec.Free();
+    codec.damage = "The WMA header is damaged: it gives " + damage;
+    return TRUE;
+}
+
 gboolean SetFormat(GstAudioDecoder* decoder, GstCaps* caps)
 {
     const Libav& av = LoadLibav();
     Codec& codec = Self(decoder)->codec;
     codec.Free();
+    codec.damage.clear();
 
+    // A field the header does not give reads as 0, and is named as such.
     const GstStructure* s = gst_caps_get_structure(caps, 0);
     gint version = 0, rate = 0, channels = 0, blockAlign = 0, bitrate = 0;
-    if (!gst_structure_get_int(s, "wmaversion", &version) || !gst_structure_get_int(s, "rate", &rate) ||
-        !gst_structure_get_int(s, "channels", &channels) || !gst_structure_get_int(s, "block_align", &blockAlign))
-        return FALSE;
+    gst_structure_get_int(s, "wmaversion", &version);
+    gst_structure_get_int(s, "rate", &rate);
+    gst_structure_get_int(s, "channels", &channels);
+    gst_structure_get_int(s, "block_align", &blockAlign);
     gst_structure_get_int(s, "bitrate", &bitrate);
+    if (std::string damage = Damage(channels, rate, blockAlign, bitrate); !damage.empty())
+        return TakeDamaged(codec, std::move(damage));
 
     const AVCodec* wma = av.findDecoder(version == 1 ? AV_CODEC_ID_WMAV1 : AV_CODEC_ID_WMAV2);
     if (!wma) return FALSE;
@@ -182,10 +218,7 @@ gboolean SetFormat(GstAudioDecoder* decoder, GstCaps* caps)
         gst_buffer_extract(header, 0, context.extradata, size);
         context.extradata_size = static_cast<int>(size);
     }
-    if (av.open(codec.context, wma, nullptr) < 0) {
-        codec.Free();
-        return FALSE;
-    }
+    if (av.open(codec.context, wma, nullptr) < 0) return TakeDamaged(codec, "values the decoder refuses");
     codec.channels = channels;
     codec.rate = rate;
 
@@ -247,6 +280,11 @@ GstFlowReturn HandleFrame(GstAudioDecoder* decoder, GstBuffer* buffer)
 {
     const Libav& av = LoadLibav();
     Codec& codec = Self(decoder)->codec;
+    if (!codec.context && !codec.damage.empty()) {
+        // Past decodebin's trial of the element by now, so the error reaches the pipeline's bus.
+        GST_ELEMENT_ERROR(decoder, STREAM, FORMAT, ("%s", codec.damage.c_str()), (nullptr));
+        return GST_FLOW_ERROR;
+    }
     if (!codec.context) return GST_FLOW_NOT_NEGOTIATED;
 
     if (!buffer) {
@@ -319,6 +357,11 @@ void InstanceInit(GTypeInstance* instance, gpointer)
     new (&self->codec) Codec();
     gst_audio_decoder_set_drainable(GST_AUDIO_DECODER(instance), TRUE);
     gst_audio_decoder_set_needs_format(GST_AUDIO_DECODER(instance), TRUE);
+    // Caps are accepted by the sink template alone: the base class would also hold them against
+    // what the source pad can give (1 or 2 channels), and refuse a damaged header before SetFormat
+    // can say what is wrong with it.
+    gst_audio_decoder_set_use_default_pad_acceptcaps(GST_AUDIO_DECODER(instance), TRUE);
+    GST_PAD_SET_ACCEPT_TEMPLATE(GST_AUDIO_DECODER_SINK_PAD(instance));
 }
 
 }  // namespace

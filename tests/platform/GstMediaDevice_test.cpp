@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "AsfBytes.h"
 #include "MonitorRecorder.h"
 #include "PrivatePulse.h"
 #include "TestKit.h"
@@ -29,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+using test::Fixture;
 using test::FixturesDir;
 using test::ScopedEnv;
 using test::TempDir;
@@ -164,7 +168,7 @@ TEST(GstMediaDevice, NothingIsDecodedThroughLibavsPlugin)
 {
     if (Loaded("libgstlibav")) GTEST_SKIP() << "an earlier test of this process has loaded libav's plugin already";
     GstMediaDevice device;
-    for (const char* name : {"cbr.mp3", "tone.wma", "video.wmv"}) {
+    for (const char* name : {"cbr.mp3", "tone.wma", "mono-v1.wma", "video.wmv"}) {
         SCOPED_TRACE(name);
         device.SetFileName(FixturesDir() + "/" + name);
         ASSERT_NO_THROW(device.Open());
@@ -174,6 +178,111 @@ TEST(GstMediaDevice, NothingIsDecodedThroughLibavsPlugin)
         EXPECT_FALSE(Loaded("libavformat"));
         device.Close();
     }
+}
+
+// A copy of an ASF fixture with fields of its sound's format (its WAVEFORMATEX) set as given.
+struct AudioFormatEdit {
+    std::size_t field;  // test::AsfAudioField
+    std::uint32_t value;
+    int width;
+};
+
+std::string WithAudioFormat(const TempDir& dir, const std::string& fixture, const std::vector<AudioFormatEdit>& edits)
+{
+    auto bytes = test::ReadBytes(Fixture(fixture));
+    const std::size_t format = test::AsfAudioFormatAt(bytes);
+    for (const AudioFormatEdit& edit : edits) test::PutAsfNumber(bytes, format + edit.field, edit.value, edit.width);
+    const std::string path = dir / ("damaged-" + fixture);
+    test::WriteBytes(path, bytes);
+    return path;
+}
+
+// A WMA 1 or 2 stream whose header gives what no such stream has is the file's fault, and said so,
+// with the value and the file: the player's own decoder refused it once, and GStreamer went on to
+// libav's element, which loaded its plug-in and its libraries only to refuse the same header, and
+// then asked the user to install the package it came from.
+TEST(GstMediaDevice, ADamagedWmaHeaderIsSaidToBeDamaged)
+{
+    if (Loaded("libgstlibav")) GTEST_SKIP() << "an earlier test of this process has loaded libav's plugin already";
+    using namespace test;
+    const struct {
+        const char* fixture;
+        std::vector<AudioFormatEdit> edits;
+        std::vector<const char*> says;
+    } cases[] = {
+        {"tone.wma", {{kChannels, 3, 2}}, {"3 channels"}},
+        {"tone.wma", {{kChannels, 0, 2}}, {"0 channels"}},
+        {"tone.wma", {{kBlockAlign, 0, 2}}, {"a block alignment of 0"}},
+        {"tone.wma", {{kSampleRate, 96000, 4}}, {"a sample rate of 96000 Hz"}},
+        {"tone.wma", {{kSampleRate, 0, 4}}, {"a sample rate of 0 Hz"}},
+        {"tone.wma", {{kAverageBytesPerSecond, 0, 4}}, {"a bit rate of 0"}},
+        {"tone.wma",
+         {{kChannels, 3, 2}, {kBlockAlign, 0, 2}, {kSampleRate, 96000, 4}},
+         {"3 channels", "a block alignment of 0", "a sample rate of 96000 Hz"}},
+        {"mono-v1.wma", {{kChannels, 6, 2}}, {"6 channels"}},
+        {"video.wmv", {{kBlockAlign, 0, 2}}, {"a block alignment of 0"}},
+    };
+    GstMediaDevice device;
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = WithAudioFormat(dir, c.fixture, c.edits);
+        SCOPED_TRACE(std::string(c.fixture) + " giving " + c.says.front());
+        device.SetFileName(path);
+        const auto start = std::chrono::steady_clock::now();
+        std::string message;
+        try {
+            device.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EMCIDeviceError& error) {
+            message = error.what();
+            EXPECT_EQ(error.Kind(), DeviceErrorKind::Medium);
+        }
+        std::cout
+            << "    "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms: " << message << "\n";
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_EQ(message.rfind("The WMA header is damaged", 0), 0u) << message;
+        for (const char* value : c.says) EXPECT_NE(message.find(value), std::string::npos) << message;
+        EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << "names the file: " << message;
+        for (const char* wrong : {"plug-in", "Missing", "Debian package"})
+            EXPECT_EQ(message.find(wrong), std::string::npos) << message;
+        EXPECT_FALSE(Loaded("libgstlibav"));
+        EXPECT_FALSE(Loaded("libavformat"));
+    }
+    // And the files that are not damaged still play.
+    for (const char* name : {"tone.wma", "mono-v1.wma"}) {
+        SCOPED_TRACE(name);
+        device.SetFileName(Fixture(name));
+        ASSERT_NO_THROW(device.Open());
+        EXPECT_NEAR(device.Length(), 3000, 100);
+    }
+    EXPECT_FALSE(Loaded("libgstlibav"));
+}
+
+// WMA Pro is not the player's decoder's to take, damaged or not: the stream goes on to the decoder
+// GStreamer has for it (libav's), as it always did. Here a WMA 2 stream labelled WMA Pro.
+TEST(GstMediaDevice, OtherKindsOfWmaAreLeftToGStreamersDecoders)
+{
+    ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+    if (GstElementFactory* pro = gst_element_factory_find("avdec_wmapro")) {
+        gst_object_unref(pro);
+    } else {
+        GTEST_SKIP() << "no WMA Pro decoder is installed";
+    }
+    TempDir dir;
+    const std::string path = WithAudioFormat(dir, "tone.wma", {{test::kFormatTag, 0x162, 2}});
+    GstMediaDevice device;
+    device.SetFileName(path);
+    std::string message;
+    try {
+        device.Open();
+    } catch (const EMCIDeviceError& error) {
+        message = error.what();
+    }
+    std::cout << "    " << (message.empty() ? "opened" : message) << "\n";
+    EXPECT_EQ(message.find("WMA header is damaged"), std::string::npos) << message;
+    EXPECT_TRUE(Loaded("libgstlibav")) << "libav's WMA Pro decoder was asked";
 }
 
 // The end of a medium is told as it happens, so the tick can act without waiting for its next turn;

@@ -74,11 +74,15 @@ TEST(WmaDecoder, DecodesExactlyWhatLibavsOwnElementDecodes)
     } else {
         GTEST_SKIP() << "libav's GStreamer plugin is not installed";
     }
-    // A WMA file, and the sound of a WMV.
-    for (const char* file : {"tone.wma", "video.wmv"}) {
+    // A WMA 2 file, the sound of a WMV, and a WMA 1 file on one channel.
+    const struct {
+        const char* file;
+        const char* libavDecoder;
+    } cases[] = {{"tone.wma", "avdec_wmav2"}, {"video.wmv", "avdec_wmav2"}, {"mono-v1.wma", "avdec_wmav1"}};
+    for (const auto& [file, libavDecoder] : cases) {
         SCOPED_TRACE(file);
         const Decoded ours = Decode(file, "rorizuwmadec");
-        const Decoded libav = Decode(file, "avdec_wmav2");
+        const Decoded libav = Decode(file, libavDecoder);
         EXPECT_EQ(ours.decoder, "rorizuwmadec");
         ASSERT_GT(libav.samples.size(), 44100u) << "at least a second of sound";
         EXPECT_EQ(ours.times, libav.times);

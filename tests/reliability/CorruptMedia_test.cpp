@@ -11,6 +11,7 @@
 #include <iostream>
 #include <random>
 
+#include "AsfBytes.h"
 #include "Driving.h"
 #include "TestFiles.h"
 #include "platform/GstMediaDevice.h"
@@ -28,6 +29,8 @@ struct BrokenInput {
     std::string name;
     std::function<std::string(const TempDir&)> make;
     Outcome outcome;
+    // What the error box must say, where the player knows what is wrong.
+    const char* says = nullptr;
 };
 
 std::string Truncated(const TempDir& dir, const std::string& fixture, long bytes)
@@ -122,6 +125,20 @@ std::vector<BrokenInput> BrokenInputs()
         {"mp3_head_random", [](const TempDir& d) { return Scrambled(d, "cbr.mp3", 2048); }, Outcome::Plays});
     inputs.push_back(
         {"wma_header_random", [](const TempDir& d) { return Scrambled(d, "tone.wma", 512); }, Outcome::Fails});
+    // A WMA header that gives what no WMA stream has (three channels, no block alignment, 96 kHz):
+    // the file is at fault, and no plug-in is missing.
+    inputs.push_back({"wma_header_damaged",
+                      [](const TempDir& d) {
+                          auto data = ReadBytes(Fixture("tone.wma"));
+                          const std::size_t format = AsfAudioFormatAt(data);
+                          PutAsfNumber(data, format + kChannels, 3, 2);
+                          PutAsfNumber(data, format + kBlockAlign, 0, 2);
+                          PutAsfNumber(data, format + kSampleRate, 96000, 4);
+                          const std::string path = d / "damaged.wma";
+                          WriteBytes(path, data);
+                          return path;
+                      },
+                      Outcome::Fails, "The WMA header is damaged"});
     // The content decides, not the name.
     inputs.push_back(
         {"mp3_named_wav", [](const TempDir& d) { return CopiedAs(d, "cbr.mp3", "song.wav"); }, Outcome::Plays});
@@ -183,6 +200,9 @@ protected:
     static void ExpectClear(const QString& message)
     {
         EXPECT_FALSE(message.trimmed().isEmpty());
+        if (const char* says = GetParam().says) {
+            EXPECT_TRUE(message.contains(QString::fromUtf8(says))) << message.toStdString();
+        }
         std::cout << "    [" << GetParam().name << "] error box: " << message.toStdString() << "\n";
         if (message == QStringLiteral("Unknown error code.")) std::cout << "    (no reason given by the platform)\n";
     }
