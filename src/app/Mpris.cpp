@@ -359,7 +359,6 @@ void MprisService::AfterTick()
     Told now;
     now.status = PlaybackStatus();
     now.loadCount = app_.state.LoadCount;
-    now.path = app_.state.CurrentTrackPath;
     now.loaded = player().TrackLoaded();
     now.length = app_.platform.device->IsOpen() ? app_.platform.device->Length() : -1;
     now.volume = Volume();
@@ -374,7 +373,9 @@ void MprisService::AfterTick()
 
     QVariantMap changed;
     if (now.status != told_.status) changed.insert(QStringLiteral("PlaybackStatus"), now.status);
-    const bool newTrack = now.loadCount != told_.loadCount || now.path != told_.path || now.loaded != told_.loaded;
+    // Every load counts, so the count alone tells a new track: the path, which may be a playlist line
+    // of megabytes, is neither copied nor compared on every tick.
+    const bool newTrack = now.loadCount != told_.loadCount || now.loaded != told_.loaded;
     if (newTrack || now.length != told_.length) changed.insert(QStringLiteral("Metadata"), Metadata());
     if (now.volume != told_.volume) changed.insert(QStringLiteral("Volume"), now.volume);
     if (now.canGoNext != told_.canGoNext) changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);

@@ -6,7 +6,6 @@
 #include <QVariantMap>
 #include <chrono>
 #include <cstdint>
-#include <string>
 
 namespace rorizu {
 
@@ -62,7 +61,6 @@ private:
     struct Told {
         QString status;
         std::int32_t loadCount = -1;
-        std::string path;
         std::int32_t length = -1;
         bool loaded = false;
         double volume = -1;

@@ -1,6 +1,5 @@
 #include "playback/PlaybackTick.h"
 
-#include "playback/ShownName.h"
 #include "playback/Sliders.h"
 #include "playback/TimeCode.h"
 #include "playback/TrackLoading.h"
@@ -99,8 +98,7 @@ void Timer1Timer(Player& p)
     auto& view = p.view;
 
     view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
-    if (!state.CurrentTrackPath.empty())
-        view.SetTitleLabelCaption(ShownName(state.CurrentTrackPath) + " - Rorizu Player");
+    if (!state.CurrentTrackPath.empty()) view.SetTitleLabelCaption(state.CurrentTrackTitle);
 
     // With a track that failed to open, no device is there to ask: the failed load said so once.
     const bool deviceOpen = device.IsOpen();

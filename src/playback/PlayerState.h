@@ -9,6 +9,9 @@ namespace rorizu {
 // except ZoomPercent, which the main window's creation sets to 100.
 struct PlayerState {
     std::string CurrentTrackPath;  // file-system bytes of the loaded track
+    // Ours: the title label's caption for the loaded track, made once at its load. The tick shows
+    // it every time, and the path may be a playlist line of megabytes.
+    std::string CurrentTrackTitle;
     std::int32_t UserPaused = 0;
     std::int32_t ScanBackHeld = 0;
     std::int32_t ScanForwardHeld = 0;

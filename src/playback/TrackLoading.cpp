@@ -28,7 +28,9 @@ void MakeLoaded(Player& p, const std::string& path, bool openDevice)
     p.state.ZoomPercent = p.state.BaseZoomPercent;
     if (openDevice) p.device.Close();
     p.state.CurrentTrackPath = path;
-    p.view.SetCaption(ShownName(path));
+    const std::string shown = ShownName(path);
+    p.state.CurrentTrackTitle = shown + " - Rorizu Player";
+    p.view.SetCaption(shown);
     p.device.SetFileName(path);
     p.device.SetDisplay(p.displayTarget);
     if (openDevice) {

@@ -93,16 +93,20 @@ void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
 void DropFilesCommand(Player& p, const std::vector<std::string>& paths)
 {
     if (paths.empty()) return;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (i == 0) {
-            LoadTrack(p, paths[0]);
-            p.store.SetMax(p.device.Length());
-        }
-        p.playlist.Append(ShownName(paths[i]), paths[i]);
-    }
+    LoadTrack(p, paths[0]);
+    p.store.SetMax(p.device.Length());
+    AppendDroppedFiles(p.playlist, paths);
     p.playlist.SetItemIndex(p.playlist.Count() - static_cast<int>(paths.size()));
     p.store.SetPosition(0);
     p.device.Play();
+}
+
+void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths)
+{
+    for (std::string& path : paths) {
+        std::string shown = ShownName(path);
+        playlist.Append(std::move(shown), std::move(path));
+    }
 }
 
 }  // namespace rorizu

@@ -28,5 +28,8 @@ void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName);
 
 // FormDropFiles: appends the dropped files, loads the first and plays it.
 void DropFilesCommand(Player& p, const std::vector<std::string>& paths);
+// The rest of a drop that comes in parts (a folder walked while the drop plays its first file):
+// appended as the drop appends them; the current entry and what plays stay.
+void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths);
 
 }  // namespace rorizu

@@ -21,6 +21,7 @@
 #include "playlist/PlaylistCommands.h"
 #include "ui/ErrorBox.h"
 #include "ui/FileDialogs.h"
+#include "ui/FolderWalkQueue.h"
 #include "ui/Fonts.h"
 #include "ui/Pictures.h"
 #include "ui/Regions.h"
@@ -113,6 +114,10 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
     BuildControls();
     NameControls();
     WireHandlers();
+    walks_ = std::make_unique<FolderWalkQueue>(
+        SoundFileExtensions(),
+        [this](std::vector<std::string> part, bool first) { return TakeWalkedPart(std::move(part), first); },
+        [this](bool busy, std::size_t found) { ShowWalk(busy, found); });
     FormCreate();
     FormResize();
     qApp->installEventFilter(this);
@@ -124,6 +129,7 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
 
 TForm1::~TForm1()
 {
+    walks_.reset();
     parts_.device.SetNewsCallback({});
     parts_.volume.SetChangeCallback({});
     qApp->removeEventFilter(this);
@@ -208,6 +214,11 @@ void TForm1::BuildControls()
     Image5 = new PictureBox(menu);
     Image5->setGeometry(0, 0, kClientWidth, 25);
     Image5->SetPicture(background);
+    // Between the strip's painted name and its buttons, small and in the title label's grey; a press
+    // on it is one on the strip's picture, which drags the window.
+    WalkLabel = MakeLabel(menu, QString(), 116, 2, 9, "#c8c8c8", QString());
+    WalkLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    WalkLabel->hide();
     BitBtn8 = MakeButton(menu, "BitBtn8", 248, 0, 23, 23, "btn_close", QStringLiteral("Закрыть"));
     BitBtn99 = MakeButton(menu, "BitBtn99", 181, 0, 23, 23, "btn_info", QStringLiteral("Информация"));
     BitBtn17 = MakeButton(menu, "BitBtn17", 227, 0, 22, 23, "btn_minimize", QStringLiteral("Свернуть"));
@@ -354,6 +365,8 @@ void TForm1::FormCloseQuery()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    walks_->Stop();
+    ShowWalk(false, 0);
     FormCloseQuery();
     event->accept();
     // The About and display windows go with the main one.
@@ -441,8 +454,45 @@ void TForm1::FormKeyPress(const QString& text)
 
 void TForm1::FormDropFiles(const std::vector<std::string>& paths)
 {
-    // A folder stands for the sound files under it, before the drop's own rules see the list.
-    Handle([&](Player& p) { DropFilesCommand(p, ExpandFolders(paths, SoundFileExtensions())); });
+    // A folder stands for the sound files under it, found on a thread of their own (a whole
+    // collection takes seconds) and taken by the drop's rules as they come. A few files alone are
+    // taken at once, unless an earlier walk is still under way: they come after what it finds.
+    constexpr std::size_t kTakenAtOnce = 64;
+    if (paths.size() <= kTakenAtOnce && walks_->Idle() && !AnyFolderAmong(paths)) {
+        Handle([&](Player& p) { DropFilesCommand(p, paths); });
+        return;
+    }
+    walks_->Add(paths);
+}
+
+bool TForm1::TakeWalkedPart(std::vector<std::string> part, bool first)
+{
+    bool taken = false;
+    if (first) {
+        Handle([&](Player& p) {
+            DropFilesCommand(p, part);
+            taken = true;
+        });
+    } else {
+        RunHandler([&] {
+            AppendDroppedFiles(parts_.playlist, std::move(part));
+            taken = true;
+        });
+    }
+    RequestTick();
+    return taken;
+}
+
+void TForm1::ShowWalk(bool busy, std::size_t found)
+{
+    if (!busy) {
+        unsetCursor();
+        WalkLabel->hide();
+        return;
+    }
+    if (cursor().shape() != Qt::BusyCursor) setCursor(Qt::BusyCursor);
+    SetLabelText(WalkLabel, QStringLiteral("Найдено: %1").arg(found));
+    WalkLabel->show();
 }
 
 void TForm1::OpenFiles(const std::vector<std::string>& paths)

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ namespace rorizu::ui {
 
 class TForm2;
 class TForm3;
+class FolderWalkQueue;
 
 // The dialogs the main window asks; tests put answers in their place. Each returns the chosen
 // path as file-system bytes, or nothing when the user cancels.
@@ -81,6 +84,8 @@ public:
     SkinButton* BitBtn8;
     SkinButton* BitBtn99;
     SkinButton* BitBtn17;
+    // Ours: while dropped folders are walked, how many sound files the walk has found so far.
+    QLabel* WalkLabel;
     QMenu* PopupMenu1;
     QAction* Delete1;
     TickTimer* Timer1;
@@ -141,6 +146,10 @@ private:
     void ShapeButtons();
     void NameControls();
     void StartWindowDrag(QWidget* panel);
+    // A part of what a folder walk found, on the user-interface thread: the first part of a
+    // hand-over is dropped, the later ones appended. False when the drop failed.
+    bool TakeWalkedPart(std::vector<std::string> part, bool first);
+    void ShowWalk(bool busy, std::size_t found);
 
     Parts parts_;
     std::optional<Player> player_;
@@ -152,6 +161,8 @@ private:
     TForm3* form3_ = nullptr;
     // The player's other windows that Minimize took with this one, to bring back with it.
     std::vector<QPointer<QWidget>> minimizedWithMe_;
+    // Last: the walk's thread calls back into the window, so it ends first.
+    std::unique_ptr<FolderWalkQueue> walks_;
 };
 
 }  // namespace rorizu::ui

@@ -19,10 +19,13 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PumpUntil.h"
@@ -189,6 +192,58 @@ public:
     QString Url() { return Metadata().value(QStringLiteral("xesam:url")).toString(); }
     QString TrackId() { return Metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(); }
     qlonglong PositionUs() { return Get(QStringLiteral("Position")).toLongLong(); }
+};
+
+// The running player's user-interface thread asked over the bus, for a Watchdog: each question is
+// a property read, which the player answers on that thread, asked from a thread of this object's
+// own so that the test's thread stays free. Before the player is on the bus the bus answers at once.
+class BusQuestions {
+public:
+    BusQuestions() : thread_([this] { Run(); }) {}
+    ~BusQuestions()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    BusQuestions(const BusQuestions&) = delete;
+    BusQuestions& operator=(const BusQuestions&) = delete;
+
+    void Ask(std::function<void()> answered)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = std::move(answered);
+        }
+        wake_.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || pending_; });
+            if (stop_) return;
+            auto answered = std::exchange(pending_, {});
+            lock.unlock();
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                kMprisService, kMprisPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            call << kPlayerInterface << QStringLiteral("PlaybackStatus");
+            QDBusConnection::sessionBus().call(call, QDBus::Block, 120000);
+            answered();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::function<void()> pending_;
+    std::thread thread_;
 };
 
 // A file's URI as the player gives it: every byte of the path but the unreserved ones and '/' escaped.

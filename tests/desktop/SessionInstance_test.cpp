@@ -4,7 +4,11 @@
 
 #include <QDBusObjectPath>
 
+#include <iostream>
+
+#include "../reliability/Watchdog.h"
 #include "PlayerProcess.h"
+#include "TestFiles.h"
 #include "app/CommandLine.h"
 
 // The player's ways in from the desktop session: its command line (the file manager's "Open with"
@@ -114,6 +118,61 @@ TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
     Quit(*player);
     // Qt cannot name it to remove it with the folder.
     ::unlink(cyrillic.constData());
+}
+
+// "rorizu ~/Music" of a whole collection handed to the running player: it goes on answering all
+// along, plays the folder's first file, lists the rest in order, and a start after it meanwhile
+// waits its turn.
+TEST_F(SessionTest, AFolderOf200000FilesHandedOverLeavesThePlayerAnswering)
+{
+    const test::LargeFolder folder(QFile::encodeName(media(QStringLiteral("collection"))).toStdString());
+    const std::vector<std::string> collection =
+        test::MakeMusicCollection(folder, test::Fixture(std::string("sixty.mp3")), 200000);
+    // The tracks the test plays from outside are real ones.
+    for (const std::string& track : {collection[1], collection[2], collection[3], collection[4], collection.back()}) {
+        ASSERT_EQ(::unlink(track.c_str()), 0);
+        ASSERT_EQ(::symlink(test::Fixture(std::string("sixty.mp3")).c_str(), track.c_str()), 0);
+    }
+    const auto url = [](const std::string& path) { return test::UrlOf(QFile::decodeName(path.c_str())); };
+    media.Link(QStringLiteral("warm.mp3"), QStringLiteral("sixty.mp3"));
+    media.Link(QStringLiteral("after.mp3"), QStringLiteral("sixty.mp3"));
+
+    // Already playing: the first open of a kind of file loads its decoder, which is no walk's doing.
+    PlayerProcess first({QStringLiteral("warm.mp3")}, media.Path());
+    ASSERT_TRUE(Plays(media(QStringLiteral("warm.mp3"))));
+    auto questions = std::make_shared<test::BusQuestions>();
+    test::Watchdog watchdog([questions](std::function<void()> answered) { questions->Ask(std::move(answered)); });
+
+    PlayerProcess second({QStringLiteral("collection")}, media.Path());
+    EXPECT_EQ(second.Finish(30000), 0);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return mpris.Url() == url(collection.front()) && mpris.Status() == QStringLiteral("Playing"); }, 30000))
+        << "the folder's first file plays: " << mpris.Url().toStdString();
+    PlayerProcess third({QStringLiteral("after.mp3")}, media.Path());
+    EXPECT_EQ(third.Finish(30000), 0);
+    // The later start's file plays once the folder is listed.
+    const QString after = test::UrlOf(media(QStringLiteral("after.mp3")));
+    EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == after && mpris.Status() == QStringLiteral("Playing"); }, 240000))
+        << mpris.Url().toStdString();
+    watchdog.Stop();
+    std::cout << "    longest wait of a bus call: " << watchdog.Longest().count() << " ms\n";
+    EXPECT_LT(watchdog.Longest(), test::Watchdog::kAnswerBound);
+
+    // Listed in order, the folder's last just before the later start's file.
+    mpris.Call(QStringLiteral("Previous"));
+    EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == url(collection.back()); }, 15000)) << mpris.Url().toStdString();
+    // Then round past the later start's file and the one that played before to the folder's first.
+    for (const char* name : {"after.mp3", "warm.mp3"}) {
+        mpris.Call(QStringLiteral("Next"));
+        EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == test::UrlOf(media(QLatin1String(name))); }, 15000))
+            << mpris.Url().toStdString();
+    }
+    for (std::size_t index = 0; index <= 4; ++index) {
+        mpris.Call(QStringLiteral("Next"));
+        EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == url(collection[index]); }, 15000))
+            << index << ": " << mpris.Url().toStdString();
+    }
+    Quit(first);
 }
 
 TEST_F(SessionTest, WithoutASessionBusEachStartStandsAlone)

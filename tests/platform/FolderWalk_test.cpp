@@ -127,6 +127,10 @@ TEST(FolderWalk, NaturalOrderComparesNumbersAsNumbersFolderByFolder)
         {"/m/B.mp3", "/m/b.mp3"},   // same but for case: byte order decides, so the order is total
         {"/m/07.mp3", "/m/7.mp3"},  // same number: byte order decides
         {"/m/99999999999999999999999.mp3", "/m/100000000000000000000000.mp3"},  // longer than any integer
+        // Names the same but for case or zeros are told apart where they stand: one folder's files
+        // all come before the next one's.
+        {"/m/A/z.mp3", "/m/a/b.mp3", "/m/a/c.mp3"},
+        {"/m/07/z.mp3", "/m/7/a.mp3"},
     };
     for (const Paths& row : rows) {
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -135,6 +139,90 @@ TEST(FolderWalk, NaturalOrderComparesNumbersAsNumbersFolderByFolder)
             }
         }
     }
+}
+
+// The walk's own order is the one NaturalPathLess gives, folders that differ only in case or in
+// leading zeros among them.
+TEST(FolderWalk, TheWalkFollowsNaturalOrderFolderByFolder)
+{
+    Tree t;
+    for (const char* f : {"m/A/z.mp3", "m/a/b.mp3", "m/a/c.mp3", "m/07/z.mp3", "m/7/a.mp3", "m/7.mp3", "m/b.mp3",
+                          "m/B.mp3", "m/a b/x.mp3", "m/ab.mp3"})
+        t.File(f);
+    const Paths files = ExpandFolders({t("m")}, kSoundExtensions);
+    EXPECT_EQ(files, (Paths{t("m/07/z.mp3"), t("m/7/a.mp3"), t("m/7.mp3"), t("m/A/z.mp3"), t("m/a/b.mp3"),
+                            t("m/a/c.mp3"), t("m/a b/x.mp3"), t("m/ab.mp3"), t("m/B.mp3"), t("m/b.mp3")}));
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end(),
+                               [](const std::string& a, const std::string& b) { return NaturalPathLess(a, b); }));
+}
+
+// A file is handed on as soon as its place is known, before the walk reads what comes after it: a
+// file made from inside the hand-on, in a folder later in the order, is found too.
+TEST(FolderWalk, EachFileIsHandedOnBeforeWhatFollowsItIsRead)
+{
+    Tree t;
+    t.File("a/1.mp3");
+    t.File("a/sub/1.mp3");
+    t.File("b/1.mp3");
+    Paths found;
+    WalkFolders(
+        {t("a"), t("b")}, kSoundExtensions,
+        [&](std::string path) {
+            if (path == t("a/1.mp3")) {
+                t.File("a/sub/2.mp3");
+                t.File("b/2.mp3");
+            }
+            found.push_back(std::move(path));
+        },
+        [] { return false; });
+    EXPECT_EQ(found, (Paths{t("a/1.mp3"), t("a/sub/1.mp3"), t("a/sub/2.mp3"), t("b/1.mp3"), t("b/2.mp3")}));
+}
+
+// Asked to stop, the walk ends where it stands, with what it found so far the start of the whole.
+TEST(FolderWalk, AWalkAskedToStopEndsWithTheStartOfTheWhole)
+{
+    Tree t;
+    for (const char* f : {"a/1.mp3", "a/2.mp3", "a/x/1.mp3", "b/1.mp3", "b/2.mp3"}) t.File(f);
+    const Paths in = {t("a"), t("loose.mp3"), t("b")};
+    const Paths whole = ExpandFolders(in, kSoundExtensions);
+    ASSERT_EQ(whole.size(), 6u);
+    for (std::size_t stopAfter : {0u, 1u, 3u, 4u, 6u}) {
+        SCOPED_TRACE(stopAfter);
+        Paths found;
+        int askedAfterStop = 0;
+        WalkFolders(
+            in, kSoundExtensions, [&](std::string path) { found.push_back(std::move(path)); },
+            [&] {
+                if (found.size() < stopAfter) return false;
+                ++askedAfterStop;
+                return true;
+            });
+        EXPECT_EQ(found, Paths(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(stopAfter)));
+        if (stopAfter < whole.size()) {
+            EXPECT_EQ(askedAfterStop, 1) << "it ends at the first yes";
+        }
+    }
+}
+
+TEST(FolderWalk, AnyFolderAmongTellsAWalkIsNeeded)
+{
+    Tree t;
+    t.File("a/1.mp3");
+    t.File("file.mp3");
+    fs::create_directory_symlink(t.root() / "a", t.root() / "link");
+    struct Case {
+        const char* name;
+        Paths in;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"files", {t("file.mp3"), t("a/1.mp3")}, false},
+        {"a path that names nothing", {"/no/such/folder"}, false},
+        {"a folder after a file", {t("file.mp3"), t("a")}, true},
+        {"a link to a folder", {t("link")}, true},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AnyFolderAmong(c.in), c.folder) << c.name;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,8 +22,14 @@ namespace rorizu::test {
 class Watchdog {
 public:
     static constexpr std::chrono::milliseconds kAnswerBound{500};
+    // How the watch asks the thread it watches: `answered` is to run once that thread has answered,
+    // on any thread. Called on the watch's own thread, which it must not hold up.
+    using Ask = std::function<void(std::function<void()> answered)>;
 
-    Watchdog() : thread_([this] { Run(); }) {}
+    // Watches this process's user-interface thread.
+    Watchdog() : Watchdog(AskTheApplication) {}
+    // Watches whatever `ask` reaches (another process's thread, over the bus).
+    explicit Watchdog(Ask ask) : ask_(std::move(ask)), thread_([this] { Run(); }) {}
     ~Watchdog() { Stop(); }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
@@ -44,7 +51,7 @@ public:
         wake_.notify_all();
         thread_.join();
         // The last call may still be queued; it must find nothing of ours once it runs.
-        QApplication::processEvents();
+        QCoreApplication::processEvents();
         std::lock_guard lock(mutex_);
         longest_ = std::max(longest_, OutstandingAge());
     }
@@ -60,6 +67,11 @@ private:
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - postedAt_);
     }
 
+    static void AskTheApplication(std::function<void()> answered)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answered), Qt::QueuedConnection);
+    }
+
     void Run()
     {
         std::unique_lock lock(mutex_);
@@ -70,15 +82,14 @@ private:
                 outstanding_ = true;
                 postedAt_ = Clock::now();
                 const auto token = alive_;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [this, token] {
-                        if (!token->load()) return;
-                        std::lock_guard answered(mutex_);
-                        longest_ = std::max(longest_, OutstandingAge());
-                        outstanding_ = false;
-                    },
-                    Qt::QueuedConnection);
+                lock.unlock();
+                ask_([this, token] {
+                    if (!token->load()) return;
+                    std::lock_guard answered(mutex_);
+                    longest_ = std::max(longest_, OutstandingAge());
+                    outstanding_ = false;
+                });
+                lock.lock();
             } else if (OutstandingAge() > kHang) {
                 std::fprintf(stderr, "Watchdog: the user-interface thread has not answered for %lld s\n",
                              static_cast<long long>(kHang.count()));
@@ -96,6 +107,9 @@ private:
     Clock::time_point postedAt_;
     std::chrono::milliseconds longest_{0};
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    // Destroyed before what the answers touch: an asker with a thread of its own ends while the
+    // watch it answers into is still whole.
+    Ask ask_;
     std::thread thread_;
 };
 

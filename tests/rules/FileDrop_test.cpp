@@ -45,6 +45,39 @@ TEST(FileDrop, ThreeFilesOnAnEmptyPlaylistPlayTheFirstFromItsStart)
     EXPECT_THAT(f.device.calls, ElementsAre("Close", "Open", "Play"));
 }
 
+// A drop that comes in parts (a folder walked while the drop plays): the first part is a drop,
+// the later ones are appended after it and change nothing else, also when the user chose another
+// entry or stopped meanwhile.
+TEST(FileDrop, ADropInPartsPlaysItsFirstAndAppendsTheRest)
+{
+    for (const bool userActed : {false, true}) {
+        SCOPED_TRACE(userActed);
+        PlayerFixture f;
+        FiveEntries(f);
+        f.device.AddMedium("/drop/1.mp3", {7000});
+        DropFilesCommand(f.player, {"/drop/1.mp3", "/drop/2.mp3"});
+        ASSERT_EQ(f.playlist.ItemIndex(), 5);
+        if (userActed) {
+            f.playlist.SetItemIndex(2);
+            f.device.Stop();
+        }
+        const std::vector<std::string> callsBefore = f.device.calls;
+        const auto storeBefore = std::pair(f.store.Position(), f.store.Max());
+
+        AppendDroppedFiles(f.playlist, {"/drop/sub/3.mp3", "/drop/4 \\ back.wav"});
+        EXPECT_THAT(f.playlist.Paths(),
+                    ElementsAre("/m/a.mp3", "/m/b.mp3", "/m/c.mp3", "/m/d.mp3", "/m/e.mp3", "/drop/1.mp3",
+                                "/drop/2.mp3", "/drop/sub/3.mp3", "/drop/4 \\ back.wav"));
+        EXPECT_EQ(f.playlist.Shown(7), "3.mp3");
+        EXPECT_EQ(f.playlist.Shown(8), " back.wav") << "shown as the drop shows it";
+        EXPECT_EQ(f.playlist.ItemIndex(), userActed ? 2 : 5);
+        EXPECT_EQ(f.device.calls, callsBefore) << "nothing more is opened or played";
+        EXPECT_EQ(f.device.Mode(), userActed ? MediaMode::Stopped : MediaMode::Playing);
+        EXPECT_EQ(std::pair(f.store.Position(), f.store.Max()), storeBefore);
+        EXPECT_EQ(f.device.FileName(), "/drop/1.mp3");
+    }
+}
+
 TEST(FileDrop, TwoFilesOnAPlaylistOfFiveReplaceWhatWasPlaying)
 {
     for (const int playing : {-1, 0, 4}) {

@@ -1,7 +1,9 @@
 #pragma once
 // Media and playlists a test writes for itself: short tones of any length, playlists as the player
 // writes them.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -69,6 +71,64 @@ inline void WritePlaylistFile(const std::string& path, const std::vector<std::st
     std::string text;
     for (const auto& entry : entries) text += entry + "\r\n";
     WriteBytes(path, {text.begin(), text.end()});
+}
+
+// A folder of hundreds of thousands of files, removed at its end by rm: what rm does in a second,
+// the sanitized program's own removal takes half a minute for.
+class LargeFolder {
+public:
+    explicit LargeFolder(std::string path) : path_(std::move(path)) { std::filesystem::create_directories(path_); }
+    ~LargeFolder()
+    {
+        std::string quoted = "'";
+        for (const char c : path_) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        CommandOutput("rm -rf -- " + quoted + "'");
+    }
+    LargeFolder(const LargeFolder&) = delete;
+    LargeFolder& operator=(const LargeFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// An empty file: enough for the folder walk, and cheap to make by the hundred thousand.
+inline void MakeEmptyFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot make " + path);
+    ::close(fd);
+}
+
+// A folder as large as a user's whole music collection, for the folder walk: its first file in
+// natural order is `first` (a real medium, linked), then `files` - 1 empty files with sound names,
+// "track 1.mp3" to "track N.mp3" among them, so that natural order is not byte order ("track 2"
+// before "track 10"), and a folder "cd 2" with two files in the middle. Returns every file in the
+// order the walk finds them.
+inline std::vector<std::string> MakeMusicCollection(const LargeFolder& folder, const std::string& first, int files)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "cd 2");
+    const std::string linked = folder / ("0 first" + fs::path(first).extension().string());
+    fs::create_symlink(first, linked);
+    std::vector<std::string> order;
+    order.reserve(static_cast<std::size_t>(files));
+    order = {linked, folder / "cd 2/a.wav", folder / "cd 2/b.MP3"};
+    // One allocation a name: under the sanitizers each costs a stack unwind.
+    std::string name = folder / "track ";
+    const std::size_t stem = name.size();
+    for (int i = 1; static_cast<int>(order.size()) < files; ++i) {
+        name.resize(stem);
+        name += std::to_string(i);
+        name += ".mp3";
+        order.push_back(name);
+    }
+    for (std::size_t i = 1; i < order.size(); ++i) MakeEmptyFile(order[i]);
+    // What the walk leaves out.
+    for (const char* other : {"cover.jpg", ".hidden.mp3", "notes.txt"}) std::ofstream(folder / other) << "x";
+    return order;
 }
 
 }  // namespace rorizu::test

@@ -5,13 +5,21 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
 
+#include "../reliability/Watchdog.h"
+#include "TestFiles.h"
 #include "TestKit.h"
 #include "WindowDriving.h"
 
@@ -52,6 +60,32 @@ std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls)
 std::string Bytes(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+QUrl UrlOf(const std::string& path)
+{
+    return QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+// While a dropped folder is walked, the window says so: a busy pointer over it.
+bool ShowsAWalk(const ui::TForm1& f1)
+{
+    return f1.cursor().shape() == Qt::BusyCursor;
+}
+
+// What the title strip says in words (its pictures aside).
+QString TitleStripText(const ui::TForm1& f1)
+{
+    QString text;
+    for (const QLabel* label : f1.menu->findChildren<QLabel*>())
+        if (label->isVisible()) text += label->text();
+    return text;
+}
+
+bool Plays(test::WindowFixture& w, const std::string& path)
+{
+    MediaDevice& device = *w.app->platform.device;
+    return device.IsOpen() && device.FileName() == path && device.Mode() == MediaMode::Playing;
 }
 
 TEST(Drop, ThreeLocalFilesOnAnEmptyPlaylistPlayTheFirst)
@@ -265,6 +299,7 @@ TEST(Drop, AFolderIsTheSoundFilesUnderItThenTheDropRules)
                                        QUrl::fromLocalFile(dir.filePath(QStringLiteral("album"))),
                                        QUrl::fromLocalFile(dir.filePath(QStringLiteral("empty")))}));
     EXPECT_TRUE(r.dropAccepted);
+    ASSERT_TRUE(test::PumpUntil([&] { return !ShowsAWalk(f1); }));
     std::vector<std::string> paths = {"/m/playing.wav"};
     paths.insert(paths.end(), expected.begin(), expected.end());
     EXPECT_EQ(w.app->playlist.Paths(), paths);
@@ -277,10 +312,150 @@ TEST(Drop, AFolderIsTheSoundFilesUnderItThenTheDropRules)
     const std::size_t calls = w.device->calls.size();
     DropOn(f1, test::InWindow(f1.Image2, {100, 200}),
            *Urls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("empty")))}));
+    ASSERT_TRUE(test::PumpUntil([&] { return !ShowsAWalk(f1); }));
     EXPECT_EQ(w.app->playlist.Count(), static_cast<int>(paths.size()));
     EXPECT_EQ(w.device->calls.size(), calls);
     EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
     EXPECT_TRUE(w.errors.isEmpty());
+}
+
+// A whole music collection dropped at once: the window answers all along, the first file plays as
+// soon as the walk has found it, the rest fill the list in order while the walk goes on, and the
+// window shows the walk (a busy pointer, the count found so far in the title strip) until it ends.
+// A second drop meanwhile waits its turn: its files come after the folder's, its first then plays.
+TEST(Drop, AFolderOf200000FilesPlaysAtOnceAndFillsTheListInOrderWhileTheWindowAnswers)
+{
+    const test::TempDir dir("rorizu-collection");
+    const test::LargeFolder folder(dir / "collection");
+    const std::vector<std::string> collection = test::MakeMusicCollection(folder, test::Fixture("thirty.wav"), 200000);
+    // Long enough to play on until the test is over: the empty files after it are no sound.
+    const std::string loose = dir / "loose.wav";
+    std::filesystem::create_symlink(test::Fixture("thirty.wav"), loose);
+    const std::vector<std::string> small = {dir / "small/2.mp3", dir / "small/10.mp3"};
+    std::filesystem::create_directories(dir / "small");
+    for (const std::string& file : small) std::ofstream(file) << "";
+
+    WindowFixture w(true);
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    const std::string before = test::Fixture("sixty.mp3");
+    test::OpenThroughDialog(w, before);
+    ASSERT_TRUE(test::PumpUntil([&] { return Plays(w, before); }));
+
+    std::vector<std::string> expected = {before};
+    expected.insert(expected.end(), collection.begin(), collection.end());
+    expected.push_back(loose);
+    expected.insert(expected.end(), small.begin(), small.end());
+    const int all = static_cast<int>(expected.size());
+    const auto& list = w.app->playlist;
+
+    test::Watchdog watchdog;
+    const QPoint over = test::InWindow(f1.Image2, {100, 200});
+    EXPECT_TRUE(DropOn(f1, over, *Urls({UrlOf(folder.path())})).dropAccepted);
+    EXPECT_TRUE(DropOn(f1, over, *Urls({UrlOf(loose), UrlOf(dir / "small")})).dropAccepted);
+    // Watched between the events the walk's news come in.
+    int listedWhenTheFirstPlayed = -1, chosenWhenTheFirstPlayed = -1;
+    std::set<int> listedSizes;
+    bool busySeen = false;
+    long long largestCountShown = 0;
+    const QRegularExpression count(QStringLiteral("Найдено: (\\d+)"));
+    const bool done = test::PumpUntil(
+        [&] {
+            listedSizes.insert(list.Count());
+            busySeen = busySeen || ShowsAWalk(f1);
+            if (const auto match = count.match(TitleStripText(f1)); match.hasMatch())
+                largestCountShown = std::max(largestCountShown, match.captured(1).toLongLong());
+            if (listedWhenTheFirstPlayed < 0 && Plays(w, collection.front())) {
+                listedWhenTheFirstPlayed = list.Count();
+                chosenWhenTheFirstPlayed = list.ItemIndex();
+            }
+            return list.Count() == all && !ShowsAWalk(f1);
+        },
+        240000);
+    watchdog.Stop();
+    std::cout << "    longest wait of a queued call: " << watchdog.Longest().count() << " ms; the first played with "
+              << listedWhenTheFirstPlayed << " entries listed; " << listedSizes.size() << " sizes of the list seen\n";
+    EXPECT_LT(watchdog.Longest(), test::Watchdog::kAnswerBound);
+    ASSERT_TRUE(done) << list.Count() << " entries of " << all;
+    EXPECT_TRUE(list.Paths() == expected) << "every file, in the walk's order, the second drop's after it";
+
+    EXPECT_EQ(chosenWhenTheFirstPlayed, 1) << "the first found is the current entry";
+    EXPECT_GT(listedWhenTheFirstPlayed, 1);
+    EXPECT_LT(listedWhenTheFirstPlayed, 1 + static_cast<int>(collection.size()))
+        << "the first file plays while the walk still goes on";
+    EXPECT_GT(listedSizes.size(), 3u) << "the list fills in steps";
+    EXPECT_TRUE(busySeen) << "a busy pointer while the walk lasts";
+    EXPECT_GT(largestCountShown, 0) << "the title strip counts what was found";
+    EXPECT_LE(largestCountShown, static_cast<long long>(collection.size() + small.size() + 1));
+
+    // Then the second drop's own: its first file plays, its entry current.
+    EXPECT_TRUE(Plays(w, loose));
+    EXPECT_EQ(list.ItemIndex(), all - 3);
+    EXPECT_FALSE(ShowsAWalk(f1));
+    EXPECT_TRUE(TitleStripText(f1).isEmpty()) << TitleStripText(f1).toStdString();
+    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral(" | ")).toStdString();
+}
+
+// A walked folder whose first file the device cannot open is a drop whose first file fails: one
+// error, nothing of it listed, however much the walk finds after it; a drop queued behind it goes
+// on as ever.
+TEST(Drop, AWalkedFolderWhoseFirstFileFailsAddsNothingAndTheNextDropGoesOn)
+{
+    const test::TempDir dir("rorizu-failing");
+    std::filesystem::create_directories(dir / "album");
+    for (int i = 1; i <= 3000; ++i) test::MakeEmptyFile(dir / ("album/" + std::to_string(i) + ".wav"));
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    test::OpenThroughDialog(w, "/m/playing.wav");
+    // Every file of the folder but its first would open.
+    for (int i = 2; i <= 3000; ++i) w.device->AddMedium(dir / ("album/" + std::to_string(i) + ".wav"), {2000});
+    w.device->AddMedium("/m/after.wav", {2000});
+
+    const QPoint over = test::InWindow(f1.Image2, {100, 200});
+    DropOn(f1, over, *Urls({UrlOf(dir / "album")}));
+    DropOn(f1, over, *Urls({QUrl::fromLocalFile(QStringLiteral("/m/after.wav"))}));
+    ASSERT_TRUE(test::PumpUntil([&] { return !ShowsAWalk(f1); }));
+    EXPECT_EQ(w.app->playlist.Paths(), (std::vector<std::string>{"/m/playing.wav", "/m/after.wav"}));
+    EXPECT_EQ(w.app->playlist.ItemIndex(), 1);
+    EXPECT_TRUE(Plays(w, "/m/after.wav"));
+    ASSERT_EQ(w.errors.size(), 1) << w.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(w.errors[0].contains(QStringLiteral("album/1.wav"))) << w.errors[0].toStdString();
+}
+
+// Closing the player while a large folder is walked ends the walk at once: nothing more arrives,
+// and the window goes without waiting for the rest of the folder.
+TEST(Drop, ClosingThePlayerWhileAFolderIsWalkedEndsTheWalk)
+{
+    const test::TempDir dir("rorizu-closing");
+    const test::LargeFolder discs(dir / "discs");
+    const std::string first = discs / "0 first.wav";
+    test::MakeEmptyFile(first);
+    // Many folders, so that the walk goes on reading them long after it found the first file.
+    for (int disc = 1; disc <= 1000; ++disc) {
+        const std::string folder = discs / ("disc " + std::to_string(disc));
+        std::filesystem::create_directory(folder);
+        for (int track = 1; track <= 200; ++track) test::MakeEmptyFile(folder + "/" + std::to_string(track) + ".mp3");
+    }
+
+    auto w = std::make_unique<WindowFixture>();
+    auto& f1 = w->form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    w->device->AddMedium(first, {60000});
+    test::Watchdog watchdog;
+    DropOn(f1, test::InWindow(f1.Image2, {100, 200}), *Urls({UrlOf(discs.path())}));
+    ASSERT_TRUE(test::PumpUntil([&] { return Plays(*w, first); }));
+
+    QTest::mouseClick(f1.BitBtn8, Qt::LeftButton, {}, f1.BitBtn8->rect().center());
+    EXPECT_FALSE(f1.isVisible());
+    const int listed = w->app->playlist.Count();
+    test::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(w->app->playlist.Count(), listed) << "nothing arrives once the player is closed";
+    std::cout << "    " << listed << " entries of 200001 listed when closed\n";
+    w.reset();
+    watchdog.Stop();
+    std::cout << "    longest wait of a queued call: " << watchdog.Longest().count() << " ms\n";
+    EXPECT_LT(watchdog.Longest(), test::Watchdog::kAnswerBound);
 }
 
 }  // namespace
