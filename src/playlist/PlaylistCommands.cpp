@@ -1,5 +1,8 @@
 #include "playlist/PlaylistCommands.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
@@ -103,6 +106,18 @@ void DropFilesCommand(Player& p, const std::vector<std::string>& paths)
     p.playlist.SetItemIndex(p.playlist.Count() - static_cast<int>(paths.size()));
     p.store.SetPosition(0);
     p.device.Play();
+}
+
+void DropFilesInTurnCommand(Player& p, const std::vector<std::vector<std::string>>& drops)
+{
+    const auto last = std::find_if(drops.rbegin(), drops.rend(), [](const auto& drop) { return !drop.empty(); });
+    if (last == drops.rend()) return;
+    const auto played = std::prev(last.base());
+    // The drops before it leave their files listed and nothing else: the one after would have
+    // loaded its own over theirs.
+    for (auto drop = drops.begin(); drop != played; ++drop)
+        for (const std::string& path : *drop) p.playlist.Append(ShownName(path), path);
+    DropFilesCommand(p, *played);
 }
 
 }  // namespace rorizu

@@ -28,5 +28,9 @@ void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName);
 
 // FormDropFiles: appends the dropped files, loads the first and plays it.
 void DropFilesCommand(Player& p, const std::vector<std::string>& paths);
+// Drops that came in a row from outside (files handed over one call at a time), as one: every
+// drop's files are listed in turn, and only the last drop with files is loaded and played (its
+// first file), as the drops one by one would leave the player, with one open.
+void DropFilesInTurnCommand(Player& p, const std::vector<std::vector<std::string>>& drops);
 
 }  // namespace rorizu

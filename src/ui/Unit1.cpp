@@ -452,6 +452,18 @@ void TForm1::OpenFiles(const std::vector<std::string>& paths)
     RequestTick();
 }
 
+void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops)
+{
+    BringToFront();
+    Handle([&](Player& p) {
+        std::vector<std::vector<std::string>> files;
+        files.reserve(drops.size());
+        for (const auto& drop : drops) files.push_back(ExpandFolders(drop, SoundFileExtensions()));
+        DropFilesInTurnCommand(p, files);
+    });
+    RequestTick();
+}
+
 void TForm1::BringToFront()
 {
     if (isMinimized()) showNormal();
