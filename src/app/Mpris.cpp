@@ -138,7 +138,15 @@ private:
     MprisService* service_;
 };
 
-MprisService::MprisService(PlayerApplication& app) : app_(app)
+MprisService::MprisService(PlayerApplication& app)
+    : app_(app), pending_(PendingCommands::Runners{
+                     [this](int firstStep, std::int64_t steps) {
+                         Run([firstStep, steps](Player& p) { StepEntriesCommand(p, firstStep, steps); });
+                     },
+                     [this](const std::vector<std::vector<std::string>>& drops) { app_.Form1->OpenFilesInTurn(drops); },
+                     [this](std::int64_t offsetUs) { SeekBy(offsetUs); },
+                     [this](const std::string& trackId, std::int64_t positionUs) { SeekTo(trackId, positionUs); },
+                 })
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
@@ -173,83 +181,72 @@ Player& MprisService::player()
     return app_.Form1->player();
 }
 
-void MprisService::Run(void (*command)(Player&))
+void MprisService::Run(const std::function<void(Player&)>& command)
 {
     app_.Form1->Handle(command);
     app_.Form1->RequestTick();
 }
 
+// Every method only leaves its command with pending_ and returns: the client has its answer before
+// the command runs.
+
 void MprisService::Raise()
 {
-    app_.Form1->BringToFront();
+    pending_.Then([this] { app_.Form1->BringToFront(); });
 }
 
 void MprisService::Quit()
 {
-    app_.Form1->close();
+    pending_.Then([this] { app_.Form1->close(); });
 }
 
 void MprisService::Play()
 {
-    Run(PlayCommand);
+    pending_.Then([this] { Run(PlayCommand); });
 }
 
 void MprisService::Pause()
 {
-    // The Pause button toggles; a client's Pause must leave a paused or stopped track alone.
-    if (app_.platform.device->Mode() != MediaMode::Playing) return;
-    Run(PauseCommand);
+    pending_.Then([this] {
+        // The Pause button toggles; a client's Pause must leave a paused or stopped track alone.
+        if (app_.platform.device->Mode() != MediaMode::Playing) return;
+        Run(PauseCommand);
+    });
 }
 
 void MprisService::PlayPause()
 {
     // The key toggle, as the "p" key runs it.
-    app_.Form1->Handle([](Player& p) { KeyToggle(p, U'p'); });
-    app_.Form1->RequestTick();
+    pending_.Then([this] { Run([](Player& p) { KeyToggle(p, U'p'); }); });
 }
 
 void MprisService::Stop()
 {
-    Run(StopCommand);
+    pending_.Then([this] { Run(StopCommand); });
 }
 
 void MprisService::Next()
 {
-    Run(NextEntryCommand);
+    pending_.Next();
 }
 
 void MprisService::Previous()
 {
-    Run(PreviousEntryCommand);
+    pending_.Previous();
 }
 
 void MprisService::Seek(qlonglong offsetUs)
 {
-    if (!CanSeek()) return;
-    constexpr qlonglong kFar = 1'000'000'000'000'000;  // some 30 years: no track is longer
-    const qlonglong offset = std::clamp(offsetUs, -kFar, kFar);
-    const qlonglong target = qlonglong{app_.store.Position()} * 1000 + offset;
-    if (target > qlonglong{app_.platform.device->Length()} * 1000) {
-        // Past the end: the next track, as a client asks of a seek beyond the end.
-        Next();
-        return;
-    }
-    const auto ms = static_cast<std::int32_t>(std::max<qlonglong>(target, 0) / 1000);
-    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
-    TellSeeked();
-    app_.Form1->RequestTick();
+    pending_.Seek(offsetUs);
 }
 
 void MprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs)
 {
-    if (!CanSeek()) return;
-    // A call meant for a track that is no longer loaded is stale.
-    if (trackId != TrackId()) return;
+    // Checked now as well as when it runs: one that is wrong already must not take the place of a
+    // good one that waits.
+    if (!CanSeek() || trackId != TrackId()) return;
     if (positionUs < 0 || positionUs > qlonglong{app_.platform.device->Length()} * 1000) return;
-    const auto ms = static_cast<std::int32_t>(positionUs / 1000);
-    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
-    TellSeeked();
-    app_.Form1->RequestTick();
+    pending_.SetPosition(trackId.path().toStdString(), positionUs);
 }
 
 void MprisService::OpenUri(const QString& uri)
@@ -257,7 +254,35 @@ void MprisService::OpenUri(const QString& uri)
     // Only local files: any other scheme does nothing, as the interface allows.
     auto path = LocalPathFromFileUri(uri.toStdString());
     if (!path) return;
-    app_.Form1->OpenFiles({std::move(*path)});
+    pending_.Open({std::move(*path)});
+}
+
+void MprisService::SeekBy(std::int64_t offsetUs)
+{
+    if (!CanSeek()) return;
+    const std::int64_t target = std::int64_t{app_.store.Position()} * 1000 + offsetUs;
+    if (target > std::int64_t{app_.platform.device->Length()} * 1000) {
+        // Past the end: the next track, as a client asks of a seek beyond the end.
+        Run(NextEntryCommand);
+        return;
+    }
+    const auto ms = static_cast<std::int32_t>(std::max<std::int64_t>(target, 0) / 1000);
+    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
+    TellSeeked();
+    app_.Form1->RequestTick();
+}
+
+void MprisService::SeekTo(const std::string& trackId, std::int64_t positionUs)
+{
+    if (!CanSeek()) return;
+    // A call meant for a track that is no longer loaded is stale: a Next that waited before it
+    // loaded another.
+    if (QString::fromStdString(trackId) != TrackId().path()) return;
+    if (positionUs < 0 || positionUs > std::int64_t{app_.platform.device->Length()} * 1000) return;
+    const auto ms = static_cast<std::int32_t>(positionUs / 1000);
+    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
+    TellSeeked();
+    app_.Form1->RequestTick();
 }
 
 QString MprisService::PlaybackStatus()
@@ -313,8 +338,7 @@ void MprisService::SetVolume(double volume)
     if (std::isnan(volume)) return;
     const double share = std::clamp(volume, 0.0, 1.0);
     const auto level = static_cast<std::uint32_t>(std::lround(share * 65535));
-    app_.Form1->Handle([level](Player& p) { SetWaveVolume(p.volume, level + level * 65536u); });
-    app_.Form1->RequestTick();
+    pending_.Then([this, level] { Run([level](Player& p) { SetWaveVolume(p.volume, level + level * 65536u); }); });
 }
 
 qlonglong MprisService::Position()

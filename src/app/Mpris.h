@@ -6,6 +6,10 @@
 #include <QVariantMap>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/PendingCommands.h"
 
 namespace rorizu {
 
@@ -13,8 +17,9 @@ class PlayerApplication;
 struct Player;
 
 // The player as the desktop's media controls see it (MPRIS 2.2, the root and the Player
-// interfaces at /org/mpris/MediaPlayer2, under org.mpris.MediaPlayer2.rorizu). Each method runs the
-// player's own command for it through the error boundary of the windows; what changed is told with
+// interfaces at /org/mpris/MediaPlayer2, under org.mpris.MediaPlayer2.rorizu). Each method is
+// answered at once; the player's own command for it runs afterwards from the event loop
+// (PendingCommands), through the error boundary of the windows. What changed is told with
 // PropertiesChanged after the tick that sees it.
 class MprisService : public QObject {
     Q_OBJECT
@@ -74,12 +79,16 @@ private:
     // After every tick: tells what changed since the last one, and a jump of the position.
     void AfterTick();
     // Runs a command as its button would, and shows what it did at once.
-    void Run(void (*command)(Player&));
+    void Run(const std::function<void(Player&)>& command);
+    // What the commands that come to one do once their turn comes.
+    void SeekBy(std::int64_t offsetUs);
+    void SeekTo(const std::string& trackId, std::int64_t positionUs);
     void TellSeeked();
 
     PlayerApplication& app_;
     Told told_;
     bool published_ = false;
+    PendingCommands pending_;
 };
 
 }  // namespace rorizu

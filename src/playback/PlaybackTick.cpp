@@ -20,7 +20,12 @@ int NextEntryIndex(const Playlist& list)
 
 void AdvanceToNextEntry(Player& p)
 {
-    p.playlist.SetItemIndex(NextEntryIndex(p.playlist));
+    AdvanceToEntry(p, NextEntryIndex(p.playlist));
+}
+
+void AdvanceToEntry(Player& p, int index)
+{
+    p.playlist.SetItemIndex(index);
     const int failuresSoFar = p.state.AdvanceFailuresInARow;
     try {
         LoadTrack(p, p.playlist.Path(p.playlist.ItemIndex()));

@@ -12,6 +12,8 @@ void Timer1Timer(Player& p);
 // current), loads it and plays it from its start. An entry that cannot be opened is told, and the
 // next tick moves on past it.
 void AdvanceToNextEntry(Player& p);
+// The same for the entry at `index`, where the advance lands after several steps at once.
+void AdvanceToEntry(Player& p, int index);
 
 // Whether the tick has anything to follow quickly: a playing track, a held scan button or thumb.
 bool TickIsBusy(Player& p);

@@ -101,17 +101,35 @@ void KeyToggle(Player& p, char32_t character)
 
 void NextEntryCommand(Player& p)
 {
-    if (p.playlist.Count() <= 1) return;
-    AdvanceToNextEntry(p);
+    StepEntriesCommand(p, 1, 1);
 }
 
 void PreviousEntryCommand(Player& p)
 {
+    StepEntriesCommand(p, -1, -1);
+}
+
+void StepEntriesCommand(Player& p, int firstStep, std::int64_t steps)
+{
     const int n = p.playlist.Count();
     if (n <= 1) return;
-    const int i = p.playlist.ItemIndex();
-    p.playlist.SetItemIndex(i >= 1 ? i - 1 : n - 1);
-    LoadTrack(p, p.playlist.Path(p.playlist.ItemIndex()));
+    const bool forward = steps > 0;
+    // With none current, the first step alone chooses where the count starts, as that press would
+    // (Next the first entry, Previous the last); the steps after it count from there.
+    std::int64_t from = p.playlist.ItemIndex();
+    if (from < 0) {
+        from = firstStep > 0 ? 0 : n - 1;
+        steps -= firstStep;
+    }
+    const int index = static_cast<int>(((from + steps) % n + n) % n);
+    if (forward) {
+        AdvanceToEntry(p, index);
+        return;
+    }
+    // Back (or there and back): as Previous, which leaves an entry that cannot be opened where it
+    // is, since moving on past it would lead back where the user came from.
+    p.playlist.SetItemIndex(index);
+    LoadTrack(p, p.playlist.Path(index));
     p.device.SetPosition(0);
     p.store.SetPosition(0);
     p.store.SetMax(p.device.Length());

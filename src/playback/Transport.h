@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "platform/CdAudio.h"
@@ -25,6 +26,11 @@ void KeyToggle(Player& p, char32_t character);
 // does.
 void NextEntryCommand(Player& p);
 void PreviousEntryCommand(Player& p);
+// Presses of Next and Previous that came in a row, as one: `steps` is their net count (Next +1,
+// Previous -1) and `firstStep` the first of them, which with none current chooses where the count
+// starts. Only the entry they end on is loaded and played, from its start; one that cannot be
+// opened is moved on past by the next tick when the steps went forward, as after Next.
+void StepEntriesCommand(Player& p, int firstStep, std::int64_t steps);
 
 // BitBtn11Click: opens the CD tray, or closes it when the player opened it last.
 void CdTrayCommand(PlayerState& state, CdCommandSender& cd);

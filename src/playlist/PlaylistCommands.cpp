@@ -1,5 +1,8 @@
 #include "playlist/PlaylistCommands.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
@@ -107,6 +110,17 @@ void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths)
         std::string shown = ShownName(path);
         playlist.Append(std::move(shown), std::move(path));
     }
+}
+
+void DropFilesInTurnCommand(Player& p, const std::vector<std::vector<std::string>>& drops)
+{
+    const auto last = std::find_if(drops.rbegin(), drops.rend(), [](const auto& drop) { return !drop.empty(); });
+    if (last == drops.rend()) return;
+    const auto played = std::prev(last.base());
+    // The drops before it leave their files listed and nothing else: the one after would have
+    // loaded its own over theirs.
+    for (auto drop = drops.begin(); drop != played; ++drop) AppendDroppedFiles(p.playlist, *drop);
+    DropFilesCommand(p, *played);
 }
 
 }  // namespace rorizu

@@ -31,5 +31,9 @@ void DropFilesCommand(Player& p, const std::vector<std::string>& paths);
 // The rest of a drop that comes in parts (a folder walked while the drop plays its first file):
 // appended as the drop appends them; the current entry and what plays stay.
 void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths);
+// Drops that came in a row from outside (files handed over one call at a time), as one: every
+// drop's files are listed in turn, and only the last drop with files is loaded and played (its
+// first file), as the drops one by one would leave the player, with one open.
+void DropFilesInTurnCommand(Player& p, const std::vector<std::vector<std::string>>& drops);
 
 }  // namespace rorizu

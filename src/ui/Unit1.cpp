@@ -502,6 +502,26 @@ void TForm1::OpenFiles(const std::vector<std::string>& paths)
     RequestTick();
 }
 
+void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops)
+{
+    BringToFront();
+    // Plain files come to one command. A folder among them is walked off this thread as any
+    // drop's: each call's files a hand-over of its own, in turn, the last one's first played last.
+    constexpr std::size_t kTakenAtOnce = 64;
+    std::size_t files = 0;
+    bool folders = false;
+    for (const auto& drop : drops) {
+        files += drop.size();
+        folders = folders || AnyFolderAmong(drop);
+    }
+    if (!folders && files <= kTakenAtOnce * drops.size() && walks_->Idle()) {
+        Handle([&](Player& p) { DropFilesInTurnCommand(p, drops); });
+    } else {
+        for (const auto& drop : drops) walks_->Add(drop);
+    }
+    RequestTick();
+}
+
 void TForm1::BringToFront()
 {
     if (isMinimized()) showNormal();

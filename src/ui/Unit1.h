@@ -104,6 +104,10 @@ public:
     // Files from outside the window (the command line, a second start, the desktop's media
     // controls): taken as a drop of the same paths, and the window comes to the front.
     void OpenFiles(const std::vector<std::string>& paths);
+    // Files from outside in several calls that came in a row (OpenUri, a file a call): each
+    // call's files listed in turn and only the last call's played, as the calls one by one would
+    // leave the player.
+    void OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops);
     void BringToFront();
     // Called after every tick, for those outside the window who follow what it shows.
     std::function<void()> OnTicked;

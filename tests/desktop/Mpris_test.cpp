@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <optional>
 
 #include "PlayerProcess.h"
 
@@ -305,6 +309,136 @@ TEST_F(MprisTest, OpenUriTakesALocalFileAsADropAndNothingElse)
     const QString before = mpris.TrackId();
     mpris.Call(QStringLiteral("OpenUri"), {QStringLiteral("http://127.0.0.1:9/stream.mp3")});
     EXPECT_FALSE(PumpUntil([&] { return mpris.TrackId() != before; }, 700)) << "a web address is not opened";
+    Quit(*player);
+}
+
+// OpenUri of a file that is not there: the error box comes up in the player and nobody closes it.
+// The client has its answer all the same, at once (it waited for the box and got NoReply once its
+// time-out ran out), and the player goes on taking calls while the box is up.
+TEST_F(MprisTest, ACallIsAnsweredAtOnceWhileTheErrorBoxOfItsCommandIsUp)
+{
+    media.Link(QStringLiteral("a.mp3"), QStringLiteral("sixty.mp3"));
+    media.Link(QStringLiteral("b.mp3"), QStringLiteral("sixty.mp3"));
+    auto player = Start({QStringLiteral("a.mp3")});
+    const QDBusMessage answer = mpris.Call(QStringLiteral("OpenUri"), {test::UrlOf(media(QStringLiteral("gone.mp3")))});
+    EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorName().toStdString();
+
+    const QString next = test::UrlOf(media(QStringLiteral("b.mp3")));
+    EXPECT_EQ(mpris.Call(QStringLiteral("OpenUri"), {next}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == next && mpris.Status() == QStringLiteral("Playing"); }, 10000))
+        << mpris.Url().toStdString();
+    Quit(*player);
+}
+
+// A client's calls as fast as it can send them, on a connection of its own.
+class Flood {
+public:
+    Flood() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("rorizu-flood"))) {}
+    ~Flood() { QDBusConnection::disconnectFromBus(QStringLiteral("rorizu-flood")); }
+
+    // Sends `count` calls of `method` (the arguments of each from `arguments`) without waiting for
+    // their answers, and all the while reads a property over another connection, each read once the
+    // last is answered, as a panel applet reads. Returns once every call is answered.
+    void Send(int count, const QString& method, const std::function<QVariantList(int)>& arguments = {})
+    {
+        QElapsedTimer clock;
+        clock.start();
+        longestReadMs = 0;
+        reads = 0;
+        std::optional<QDBusPendingCall> read;
+        QElapsedTimer readClock;
+        const auto readOn = [&] {
+            if (read && !read->isFinished()) return;
+            if (read) {
+                longestReadMs = std::max(longestReadMs, readClock.elapsed());
+                ++reads;
+            }
+            QDBusMessage get = QDBusMessage::createMethodCall(test::kMprisService, test::kMprisPath,
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+            get << test::kPlayerInterface << QStringLiteral("PlaybackStatus");
+            readClock.restart();
+            read = QDBusConnection::sessionBus().asyncCall(get, 120000);
+        };
+        std::vector<QDBusPendingCall> calls;
+        for (int i = 0; i < count; ++i) {
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(test::kMprisService, test::kMprisPath, test::kPlayerInterface, method);
+            if (arguments) call.setArguments(arguments(i));
+            calls.push_back(bus_.asyncCall(call, 120000));
+            if (i % 50 == 0) readOn();
+        }
+        sentMs = clock.elapsed();
+        const auto answered = [&] {
+            return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); });
+        };
+        while (!answered() && clock.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            readOn();
+        }
+        answeredMs = clock.elapsed();
+        // The read under way when the last call was answered counts too.
+        PumpUntil([&] { return read->isFinished(); }, 120000);
+        readOn();
+        errors = std::count_if(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isError(); });
+    }
+
+    qint64 sentMs = 0;
+    qint64 answeredMs = 0;
+    qint64 longestReadMs = 0;
+    int reads = 0;
+    long errors = 0;
+
+private:
+    QDBusConnection bus_;
+};
+
+// A thousand Next calls, then a thousand OpenUri calls, each sent as fast as a client can: every call
+// is answered, the player answers a property read within half a second all along (the calls that
+// supersede each other wait and come to one command, rather than each running its open before the
+// next call is even read), and it ends where the calls one by one would have left it: the entry a
+// thousand on, then every file listed once, in order, and the last one playing.
+TEST_F(MprisTest, AThousandCallsInARowLeaveThePlayerAnsweringAndEndWhereTheyShould)
+{
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) media.Link(QLatin1String(name), QStringLiteral("sixty.mp3"));
+    constexpr int kCalls = 1000;
+    const auto fileName = [](int i) { return QStringLiteral("f%1.mp3").arg(i, 3, 10, QLatin1Char('0')); };
+    for (int i = 0; i < kCalls; ++i) media.Link(fileName(i), QStringLiteral("sixty.mp3"));
+    auto player = Start({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
+    const auto plays = [&](const QString& name) {
+        const QString url = test::UrlOf(media(name));
+        return PumpUntil([&] { return mpris.Url() == url && mpris.Status() == QStringLiteral("Playing"); }, 30000);
+    };
+    Flood flood;
+
+    flood.Send(kCalls, QStringLiteral("Next"));
+    std::cout << "    " << kCalls << " Next sent in " << flood.sentMs << " ms, answered in " << flood.answeredMs
+              << " ms; longest property read " << flood.longestReadMs << " ms of " << flood.reads << "\n";
+    EXPECT_EQ(flood.errors, 0);
+    EXPECT_LT(flood.longestReadMs, 500);
+    EXPECT_TRUE(plays(QStringLiteral("b.mp3")))
+        << "a thousand on from the first of three: " << mpris.Url().toStdString();
+
+    flood.Send(kCalls, QStringLiteral("OpenUri"), [&](int i) { return QVariantList{test::UrlOf(media(fileName(i)))}; });
+    std::cout << "    " << kCalls << " OpenUri sent in " << flood.sentMs << " ms, answered in " << flood.answeredMs
+              << " ms; longest property read " << flood.longestReadMs << " ms of " << flood.reads << "\n";
+    EXPECT_EQ(flood.errors, 0);
+    EXPECT_LT(flood.longestReadMs, 500);
+    EXPECT_TRUE(plays(fileName(kCalls - 1))) << mpris.Url().toStdString();
+
+    // The list, walked with Next round it once: a.mp3, b.mp3, c.mp3, then the files in the order
+    // sent. A file listed twice or left out moves every one after it, and the round with it.
+    struct Step {
+        int nexts;
+        QString lands;
+    };
+    const Step round[] = {{1, QStringLiteral("a.mp3")}, {3, fileName(0)},     {250, fileName(250)},
+                          {500, fileName(750)},         {248, fileName(998)}, {1, fileName(999)}};
+    for (const Step& step : round) {
+        SCOPED_TRACE(step.lands.toStdString());
+        flood.Send(step.nexts, QStringLiteral("Next"));
+        EXPECT_TRUE(plays(step.lands)) << mpris.Url().toStdString();
+    }
     Quit(*player);
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDBusObjectPath>
+#include <iostream>
 
 #include <iostream>
 
@@ -10,6 +12,7 @@
 #include "PlayerProcess.h"
 #include "TestFiles.h"
 #include "app/CommandLine.h"
+#include "app/SessionInstance.h"
 
 // The player's ways in from the desktop session: its command line (the file manager's "Open with"
 // runs it with the files), and one player per session, over the private session bus.
@@ -81,6 +84,85 @@ TEST_F(SessionTest, ASecondStartHandsItsFilesToTheRunningPlayerAndEnds)
 
 // Paths are bytes, file: URIs are decoded to bytes, a folder is its sound files, Qt's own options
 // stay Qt's.
+// Whether the process `pid` has a stream on the sound server that plays (not corked).
+bool PlaysSound(qint64 pid)
+{
+    const auto out = test::CommandOutput("pactl list sink-inputs");
+    if (!out) return false;
+    const std::string heading = "Sink Input #";
+    const std::string owner = "application.process.id = \"" + std::to_string(pid) + "\"";
+    for (std::size_t at = out->find(heading); at != std::string::npos;) {
+        const std::size_t end = out->find(heading, at + heading.size());
+        const std::string block = out->substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (block.find(owner) != std::string::npos && block.find("Corked: no") != std::string::npos) return true;
+        at = end;
+    }
+    return false;
+}
+
+// A player stopped (SIGSTOP: swapped out, or held in a debugger) owns the session's name and answers
+// nothing. A second start with a file gives it one bounded try and then plays the file itself; the
+// first, once it runs again, does not take the file as well: it is played once, by the second.
+TEST_F(SessionTest, ASecondStartBesideAStoppedPlayerStandsAloneSoonAndItsFilePlaysOnce)
+{
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "PULSE_SERVER is not set: no sound server to look at";
+    media.Link(QStringLiteral("a.mp3"), QStringLiteral("sixty.mp3"));
+    media.Link(QStringLiteral("b.mp3"), QStringLiteral("sixty.mp3"));
+    QElapsedTimer clock;
+    clock.start();
+    PlayerProcess first({QStringLiteral("a.mp3")}, media.Path());
+    ASSERT_TRUE(Plays(media(QStringLiteral("a.mp3"))));
+    const qint64 firstStartMs = clock.elapsed();
+    ASSERT_FALSE(mpris.Get(QStringLiteral("CanGoNext")).toBool());
+
+    // Resumed however the test ends, or the player's own clean-up would wait on it.
+    struct Stopped {
+        qint64 pid;
+        bool stopped = ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0;
+        void Resume()
+        {
+            if (stopped) ::kill(static_cast<pid_t>(pid), SIGCONT);
+            stopped = false;
+        }
+        ~Stopped() { Resume(); }
+    } stopped{first.process().processId()};
+    ASSERT_TRUE(stopped.stopped);
+
+    // The claim itself, in this process: one bounded try, then alone.
+    const std::string b = QFile::encodeName(media(QStringLiteral("b.mp3"))).toStdString();
+    {
+        SessionInstance session;
+        clock.restart();
+        EXPECT_EQ(session.Claim({b}), SessionInstance::Role::Alone);
+        const qint64 claimMs = clock.elapsed();
+        std::cout << "    the claim stood alone after " << claimMs << " ms\n";
+        EXPECT_LE(claimMs, SessionInstance::kClaimBoundMs + 1000);
+    }
+
+    // The player as the user starts it: it plays the file itself.
+    clock.restart();
+    PlayerProcess second({QStringLiteral("b.mp3")}, media.Path());
+    EXPECT_TRUE(PumpUntil([&] { return PlaysSound(second.process().processId()) || !second.Running(); }, 30000));
+    std::cout << "    the second start played after " << clock.elapsed() << " ms (the first, on its own, after "
+              << firstStartMs << " ms)\n";
+    ASSERT_TRUE(second.Running()) << "it handed over to a player that answers nothing";
+    EXPECT_TRUE(PlaysSound(second.process().processId()));
+
+    // The first runs again and answers what waited for it: neither start's file is listed or played.
+    stopped.Resume();
+    EXPECT_TRUE(PumpUntil([&] { return mpris.Status() == QStringLiteral("Playing"); }, 15000));
+    EXPECT_FALSE(PumpUntil(
+        [&] {
+            return mpris.Url() != test::UrlOf(media(QStringLiteral("a.mp3"))) ||
+                   mpris.Get(QStringLiteral("CanGoNext")).toBool();
+        },
+        3000))
+        << "the first took the file too: " << mpris.Url().toStdString();
+    EXPECT_TRUE(second.Running());
+    EXPECT_TRUE(PlaysSound(second.process().processId())) << "the second plays on";
+    Quit(first);
+}
+
 TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
 {
     // "Песня.wav" in Windows-1251: bytes that are no UTF-8, as an old archive has them.
