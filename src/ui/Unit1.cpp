@@ -120,12 +120,14 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
     // While nothing moves the tick runs seldom; what changes then is shown at once all the same.
     parts_.device.SetNewsCallback([this] { RequestTick(); });
     parts_.volume.SetChangeCallback([this] { RequestTick(); });
+    parts_.device.SetWaitingCallback([this] { KeepAnswering(); });
 }
 
 TForm1::~TForm1()
 {
     parts_.device.SetNewsCallback({});
     parts_.volume.SetChangeCallback({});
+    parts_.device.SetWaitingCallback({});
     qApp->removeEventFilter(this);
 }
 
@@ -239,7 +241,32 @@ void TForm1::NameControls()
 void TForm1::Handle(const std::function<void(Player&)>& handler)
 {
     if (!player_) return;
+    if (waiting_) {
+        waitedHandlers_.push_back(handler);
+        return;
+    }
     RunHandler([&] { handler(*player_); });
+    RunWhatWaited();
+}
+
+void TForm1::KeepAnswering()
+{
+    if (waiting_) return;
+    waiting_ = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    waiting_ = false;
+}
+
+void TForm1::RunWhatWaited()
+{
+    if (waiting_ || tickRunning_) return;
+    while (!waitedHandlers_.empty()) {
+        const std::function<void(Player&)> next = waitedHandlers_.front();
+        waitedHandlers_.erase(waitedHandlers_.begin());
+        Handle(next);
+    }
+    if (std::exchange(tickWaited_, false)) RequestTick();
+    if (std::exchange(closeWaited_, false)) close();
 }
 
 void TForm1::WireHandlers()
@@ -354,6 +381,11 @@ void TForm1::FormCloseQuery()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (waiting_) {
+        event->ignore();
+        closeWaited_ = true;
+        return;
+    }
     FormCloseQuery();
     event->accept();
     // The About and display windows go with the main one.
@@ -372,11 +404,16 @@ void TForm1::Timer1Timer()
     // dropped (the next one reads everything anew). An error's box comes up after the tick, and
     // the ticks go on while it is up.
     if (!player_ || tickRunning_) return;
+    if (waiting_) {
+        tickWaited_ = true;
+        return;
+    }
     tickRunning_ = true;
     RunTimerHandler([this] { rorizu::Timer1Timer(*player_); }, this);
     tickRunning_ = false;
     Timer1->SetBusy(TickIsBusy(*player_), TickFollowsOnlyPlayback(*player_));
     if (OnTicked) OnTicked();
+    RunWhatWaited();
 }
 
 void TForm1::BitBtn12Click()
