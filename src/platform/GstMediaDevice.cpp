@@ -25,6 +25,7 @@
 #include "platform/GstHandles.h"
 #include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
+#include "platform/PulseLoopKeeper.h"
 #include "platform/SoundServerProbe.h"
 #include "platform/WmaDecoder.h"
 
@@ -32,8 +33,9 @@ namespace rorizu {
 
 namespace {
 
-// A file that has not prerolled by then never will; a seek or a pause is done long before.
-constexpr GstClockTime kPrerollTimeout = 5 * GST_SECOND;
+// An element whose task has stopped short of the end still has its error on the bus this long after.
+constexpr std::chrono::milliseconds kGivenUpBound{1000};
+// A seek or a pause on the pipeline's thread is done long before this.
 constexpr GstClockTime kSettleTimeout = 5 * GST_SECOND;
 constexpr const char* kUnknownError = "Unknown error code";
 
@@ -42,10 +44,17 @@ constexpr const char* kUnknownError = "Unknown error code";
 // position and the mode read what the commands asked for meanwhile.
 constexpr std::chrono::milliseconds kCommandBound{100};
 // A preroll still going after this has the sound server asked whether it answers at all (a file
-// may be slow; a server stopped or swapped out never answers), and the question has this long.
-// Together they stay well under the half second in which a window must answer.
+// may be slow; a server stopped or swapped out never answers), and the caller is let keep its
+// window answering while it waits.
 constexpr std::chrono::milliseconds kQuietBound{50};
-constexpr std::chrono::milliseconds kProbeBound{150};
+// A server that has left a question unanswered this long does not answer; one that answers, however
+// slowly, is asked again after the interval while the wait lasts.
+constexpr std::chrono::milliseconds kServerSilenceBound{2000};
+constexpr std::chrono::milliseconds kServerAskInterval{500};
+// While the server answers, a file may take this long to open on a machine busy with other work:
+// past it, something is stuck for good (a file system that does not answer, say).
+constexpr std::chrono::seconds kOpenBound{20};
+constexpr const char* kOpenTooLong = "The file did not open within 20 seconds";
 constexpr const char* kNoAnswer = "The sound output does not answer";
 
 EMCIDeviceError NoAnswer()
@@ -113,35 +122,6 @@ bool PostedByAudioSink(GstMessage* message, GstElement* playbin)
     GstElementPtr sink(rawSink);
     return sink && (GST_MESSAGE_SRC(message) == GST_OBJECT(sink.get()) ||
                     gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(sink.get())));
-}
-
-// The URI of the file whose source (playbin's uridecodebin) posted `message`; empty when something
-// else did (a sink, playbin itself).
-std::string SourceUri(GstMessage* message)
-{
-    GstObject* at = GST_MESSAGE_SRC(message);
-    GstObjectPtr<GstObject> held(at ? GST_OBJECT(gst_object_ref(at)) : nullptr);
-    while (held) {
-        GstElementFactory* factory =
-            GST_IS_ELEMENT(held.get()) ? gst_element_get_factory(GST_ELEMENT(held.get())) : nullptr;
-        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "uridecodebin")) {
-            gchar* raw = nullptr;
-            g_object_get(held.get(), "uri", &raw, nullptr);
-            GCharPtr uri(raw);
-            return uri ? uri.get() : "";
-        }
-        held.reset(gst_object_get_parent(held.get()));
-    }
-    return {};
-}
-
-// Whether an error was posted by the source of another file than the open one (`openUri`): a file
-// handed over and taken back, whose source can still be winding down while the pipeline is built
-// again on the open file.
-bool FromAnotherFile(GstMessage* error, const std::string& openUri)
-{
-    const std::string from = SourceUri(error);
-    return !from.empty() && !openUri.empty() && from != openUri;
 }
 
 // What an error the pipeline posted says failed, by its domain and code: the sound output (its
@@ -236,6 +216,8 @@ struct GstMediaDevice::NewsLine {
 // What the streaming threads reach: their callbacks are given this, never the device, since a
 // pipeline let go may still run after the device has made another one or has gone.
 struct GstMediaDevice::Pipeline {
+    // First, so that it goes last: the playbin's sinks leave READY before the keeper does.
+    std::shared_ptr<PulseLoopKeeper> pulseLoop;
     // Demuxers plugged since the last open began, counted on the streaming threads.
     std::atomic<int> demuxers{0};
     // The audio sink has had a segment since its last stream start: until then it still answers a
@@ -258,6 +240,8 @@ struct GstMediaDevice::PrerollJob {
     // The audio output in use is PulseAudio's (or may be, while it is being chosen).
     bool pulse = true;
     bool chosen = false;
+    // The group of streams playbin began the file with, when it said so by the preroll.
+    std::optional<unsigned> streamGroup;
     // Set by the caller that gave up waiting: what has not started yet is left undone.
     std::atomic<bool> cancelled{false};
 
@@ -322,6 +306,7 @@ GstElementPtr MakeOutput(const std::string& description, std::string& factory)
         // READY connects to the server or opens the device: an output that cannot do that now
         // would only fail the preroll.
         const bool answers = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        if (answers && factory == "pulsesink" && !pipe.pulseLoop) pipe.pulseLoop = PulseLoopKeeper::Hold(description);
         gst_element_set_state(sink.get(), GST_STATE_NULL);
         if (!answers) continue;
         // The pipeline runs on the system clock rather than the sound server's: after a pause and
@@ -368,9 +353,73 @@ GstElementPtr MakeOutput(const std::string& description, std::string& factory)
     return "No sound output: no PulseAudio server answers and no ALSA device can be opened";
 }
 
-// Sets the pipeline to PAUSED and waits, bounded, until it has prerolled; the error, if any. Runs on the pipeline's
-// thread, and gives up early once `cancelled` is set.
-std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled)
+// Whether the element has done what its task was for: one of its source pads has passed on the end
+// of its stream, or is read from downstream, which then does the work (typefind, once it has found
+// the type of a file that the demuxer after it reads itself).
+bool DoneOrReadFrom(GstElement* element)
+{
+    bool done = false;
+    GstIterator* pads = gst_element_iterate_src_pads(element);
+    GValue item = G_VALUE_INIT;
+    while (!done && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+        GstPad* pad = GST_PAD(g_value_get_object(&item));
+        if (GST_PAD_MODE(pad) == GST_PAD_MODE_PULL) {
+            done = true;
+        } else if (GstEvent* eos = gst_pad_get_sticky_event(pad, GST_EVENT_EOS, 0)) {
+            gst_event_unref(eos);
+            done = true;
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+    return done;
+}
+
+bool HasPausedSinkTask(GstElement* element)
+{
+    bool paused = false;
+    GstIterator* pads = gst_element_iterate_sink_pads(element);
+    GValue item = G_VALUE_INIT;
+    while (!paused && gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+        paused = gst_pad_get_task_state(GST_PAD(g_value_get_object(&item))) == GST_TASK_PAUSED;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+    return paused;
+}
+
+// An element inside the playbin whose streaming task has stopped short of its work: it gave up (a demuxer that cannot
+// read its header pauses its task). What it said about it may never reach the bus: decodebin drops the errors of an
+// element it is still trying out, and on a busy machine the element's own thread can fail before decodebin has finished
+// trying it. GStreamer's text for what such an element failed at; empty when none has.
+std::string GivenUpElementText(GstElement* playbin)
+{
+    std::string text;
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(playbin));
+    GValue item = G_VALUE_INIT;
+    while (text.empty() && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (HasPausedSinkTask(element) && !DoneOrReadFrom(element)) {
+            GstElementFactory* factory = gst_element_get_factory(element);
+            const gchar* klass =
+                factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+            text = klass && std::strstr(klass, "Demux") ? GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX)
+                                                        : GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    return text;
+}
+
+// Sets the pipeline to PAUSED on the file it was given and waits until it has prerolled; the error,
+// if any. Runs on the pipeline's thread, until done or until `cancelled` is set: the caller, who
+// can tell a slow file from a stuck one, decides how long that may take.
+std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled,
+                                               std::optional<guint>& streamGroup)
 {
     // A decoder or demuxer that is not installed is asked for before the error that follows; the
     // error alone says only that "a plug-in" is missing.
@@ -399,25 +448,33 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
     }
     if (change != GST_STATE_CHANGE_ASYNC) return std::nullopt;
 
-    // "current-uri": once the set-up has begun, playbin's "uri" is the one to come next (none).
-    gchar* rawUri = nullptr;
-    g_object_get(playbin, "current-uri", &rawUri, nullptr);
-    const GCharPtr uri(rawUri);
-    const std::string prerolling = uri ? uri.get() : "";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kPrerollTimeout);
+    std::optional<std::chrono::steady_clock::time_point> givenUpSince;
     while (!cancelled) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return failure(nullptr);
-        const auto slice = std::min<std::int64_t>(left.count(), 50 * GST_MSECOND);
-        GstMessagePtr message(gst_bus_timed_pop_filtered(
-            bus, static_cast<GstClockTime>(slice),
-            GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT)));
-        if (!message) continue;
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-            // A file handed over and taken back can still report its failure while this one prerolls.
-            if (FromAnotherFile(message.get(), prerolling)) continue;
-            return failure(message.get());
+        GstMessagePtr message(
+            gst_bus_timed_pop_filtered(bus, 50 * GST_MSECOND,
+                                       GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT |
+                                                      GST_MESSAGE_STREAM_START)));
+        if (!message) {
+            // Its error may still be on its way; an element that has given up a while later said
+            // why to nobody.
+            const std::string givenUp = GivenUpElementText(playbin);
+            const auto now = std::chrono::steady_clock::now();
+            if (givenUp.empty()) {
+                givenUpSince.reset();
+            } else if (!givenUpSince) {
+                givenUpSince = now;
+            } else if (now - *givenUpSince >= kGivenUpBound) {
+                return EMCIDeviceError(withMissing(givenUp));
+            }
+            continue;
+        }
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) return failure(message.get());
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_STREAM_START) {
+            guint group = 0;
+            if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin) &&
+                gst_message_parse_group_id(message.get(), &group))
+                streamGroup = group;
+            continue;
         }
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ELEMENT) {
             note(message.get());
@@ -700,11 +757,19 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         g_object_set(pipe->playbin.get(), "uri", uri.c_str(), nullptr);
         DropBusMessages(pipe->bus.get());
         pipe->demuxers = 0;
-        job->Finish(PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled));
+        std::optional<guint> group;
+        std::optional<EMCIDeviceError> failure =
+            PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);
+        {
+            std::lock_guard lock(job->mutex);
+            job->streamGroup = group;
+        }
+        job->Finish(std::move(failure));
     });
     std::optional<EMCIDeviceError> failure =
         WaitForPreroll(*job, askServerAtOnce ? std::chrono::milliseconds(0) : kQuietBound);
     std::lock_guard lock(job->mutex);
+    openStreamGroup_ = job->streamGroup;
     if (job->chosen) {
         audioSinkSuspect_ = false;
         pulseSink_ = job->pulse;
@@ -715,31 +780,30 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
 std::optional<EMCIDeviceError> GstMediaDevice::WaitForPreroll(PrerollJob& job, std::chrono::milliseconds quiet)
 {
     const auto start = std::chrono::steady_clock::now();
-    bool asked = false;
-    std::unique_lock lock(job.mutex);
+    std::optional<ServerWatch> server;
     for (;;) {
-        if (job.done) return job.failure;
+        bool pulse = false;
+        {
+            std::unique_lock lock(job.mutex);
+            if (job.changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return job.done; })) return job.failure;
+            pulse = job.pulse;
+        }
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (!asked && waited >= quiet && job.pulse) {
-            // A slow file, or a server that does not answer: only the server can say which.
-            asked = true;
-            lock.unlock();
-            const ServerAnswer answer = ProbeSoundServer(kProbeBound);
-            lock.lock();
-            if (job.done) return job.failure;
-            if (answer == ServerAnswer::Silent) {
-                job.cancelled = true;
-                return NoAnswer();
-            }
-        }
-        // The job has its own bound; this one only guards against a job that never started.
-        if (waited >= std::chrono::nanoseconds(kPrerollTimeout) + std::chrono::seconds(1)) {
+        // A slow file, a slow machine or a server that does not answer: only the server can say
+        // whether it is the last, and it is asked for as long as the wait lasts.
+        if (!server && waited >= quiet && pulse) server.emplace(kServerSilenceBound, kServerAskInterval);
+        if (server && server->Silent()) {
             job.cancelled = true;
-            return EMCIDeviceError(kUnknownError);
+            return NoAnswer();
         }
-        job.changed.wait_for(lock, std::chrono::milliseconds(10));
+        if (waited >= kOpenBound) {
+            job.cancelled = true;
+            return EMCIDeviceError(kOpenTooLong);
+        }
+        if (waited >= kQuietBound && waiting_) waiting_();
     }
 }
+
 void GstMediaDevice::ReadDuration()
 {
     // Read once: the length must not move while the track plays, even when the demuxer later
@@ -806,11 +870,16 @@ void GstMediaDevice::ReadTags()
 void GstMediaDevice::Close()
 {
     if (!open_) return;
-    worker_->Post([pipe = pipeline_] {
-        gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL);
-        DropBusMessages(pipe->bus.get());
-    });
-    Settle();
+    if (queue_->HandedOver()) {
+        // What the pipeline made of the next file may still report: the next open gets a new one.
+        Abandon();
+    } else {
+        worker_->Post([pipe = pipeline_] {
+            gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL);
+            DropBusMessages(pipe->bus.get());
+        });
+        Settle();
+    }
     queue_->Clear();
     wentOn_.clear();
     open_ = false;
@@ -835,14 +904,25 @@ void GstMediaDevice::DrainBus()
         pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START))}) {
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             // An error while the next file is handed over and not yet begun is that file's: it is
-            // not gone into, and its Open will tell.
-            if (queue_->HandedOver() && DropQueued()) continue;
-            // One that comes after that from the file taken back is that file's too, not the open one's.
-            if (FromAnotherFile(message.get(), uri_)) continue;
+            // not gone into, nor queued again, and its Open will tell. The pipeline that met it goes
+            // too, with whatever of that file it still holds: the rest of the bus is its own.
+            if (queue_->HandedOver()) {
+                refusedNext_ = queue_->Queued();
+                TakeBack({});
+                return;
+            }
             if (!broken_) BreakPlayback(PlaybackErrorText(message.get(), pipeline_->playbin.get()));
         } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_STREAM_START) {
-            if (queue_->HandedOver() && GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline_->playbin.get()))
+            if (GST_MESSAGE_SRC(message.get()) != GST_OBJECT(pipeline_->playbin.get())) continue;
+            // The open file's own start can still be on the bus when the next one is handed over
+            // (a short file is read to its end at once): only another group of streams is the next.
+            guint group = 0;
+            const bool grouped = gst_message_parse_group_id(message.get(), &group);
+            if (grouped && openStreamGroup_ && group == *openStreamGroup_) continue;
+            if (queue_->HandedOver()) {
                 GoOnIntoHandedOver();
+            }
+            if (grouped) openStreamGroup_ = group;
         } else if (mode_ == MediaMode::Playing && !broken_) {
             // Stopped at the end: the position reads exactly the length, as the tick compares them.
             // What is still queued came too late to be gone into.
@@ -1097,17 +1177,22 @@ std::string GstMediaDevice::TakeWentOn()
 
 bool GstMediaDevice::ReplaceQueued(GaplessQueue::Entry next)
 {
-    const bool handedOver = queue_->HandedOver();
+    if (queue_->HandedOver() && !broken_) return TakeBack(std::move(next));
     queue_->Clear();
-    if (!handedOver || broken_) {
-        if (!next.path.empty()) queue_->Queue(std::move(next));
-        return true;
-    }
-    // The pipeline has begun reading the next file behind the open one: only building it again on
-    // the open file keeps it from going on. The preroll there is bounded as an open's is.
+    if (!next.path.empty()) queue_->Queue(std::move(next));
+    return true;
+}
+
+bool GstMediaDevice::TakeBack(GaplessQueue::Entry next)
+{
+    // The pipeline has begun setting up the next file behind the open one. It is let go with all it
+    // made of that file, whose threads may still be winding down and reporting: the open file gets
+    // a pipeline of its own, where it stood, playing again when it played.
+    queue_->Clear();
     const std::int32_t at = QueryPosition();
     const bool wasPlaying = mode_ == MediaMode::Playing;
-    SetStateLater(GST_STATE_READY);
+    Abandon();
+    EnsurePipeline();
     if (std::optional<EMCIDeviceError> failure = Preroll()) {
         BreakPlayback(failure->what());
         return false;
@@ -1115,9 +1200,8 @@ bool GstMediaDevice::ReplaceQueued(GaplessQueue::Entry next)
     if (at > 0) SeekAndWait(std::int64_t{at} * GST_MSECOND);
     if (wasPlaying) StartPlaying();
     Settle();
-    // Queued only now: what is left of the open file is likely read to its end already, and the
-    // next file would be asked for while the pipeline is built; should it fail to open, its error
-    // would be taken for the open file's. The end then comes as usual.
+    // Queued only now: what is left of the open file is likely read to its end already. The end
+    // then comes as usual.
     if (!next.path.empty()) queue_->Queue(std::move(next));
     return true;
 }

@@ -61,6 +61,7 @@ public:
     std::string QueuedNext() override;
     std::string TakeWentOn() override;
     void SetNewsCallback(std::function<void()> callback) override;
+    void SetWaitingCallback(std::function<void()> callback) override { waiting_ = std::move(callback); }
 
     // The playbin and its bus, kept out of this header so that its users need no GStreamer headers.
     // Named here for the callbacks of its streaming threads.
@@ -110,10 +111,11 @@ private:
     // The sinks have begun the file handed over: the device now reads as open on it.
     void GoOnIntoHandedOver();
     // Drops what is queued, for `next` when it is not empty. What was already handed over is taken
-    // back: the pipeline is built again on the open file where it stood, playing again when it
-    // played (`next` then likely comes too late to be gone into). False when that failed (the
-    // device is then broken, as by an error while playing).
+    // back. False when that failed (the device is then broken, as by an error while playing).
     bool ReplaceQueued(GaplessQueue::Entry next);
+    // Takes back what was handed over: the open file goes on in a pipeline of its own, from where
+    // it stood; `next` is queued after.
+    bool TakeBack(GaplessQueue::Entry next);
     bool DropQueued() { return ReplaceQueued({}); }
 
     const std::vector<std::string> outputs_;
@@ -122,6 +124,7 @@ private:
     // Both shared with every pipeline the device makes, whose streaming threads reach them.
     std::shared_ptr<NewsLine> news_;
     std::shared_ptr<GaplessQueue> queue_ = std::make_shared<GaplessQueue>();
+    std::function<void()> waiting_;
 
     // Shared with the jobs queued on its thread.
     std::shared_ptr<Pipeline> pipeline_;
@@ -141,6 +144,8 @@ private:
     std::string lastError_;
     std::string refusedNext_;  // a path that cannot be queued, not tried again on every tick
     std::string wentOn_;
+    // The group of streams the open file began with: its start, read late, is not the next file's.
+    std::optional<unsigned> openStreamGroup_;
 
     DisplayRect natural_;
     TrackTags tags_;

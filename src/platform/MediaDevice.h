@@ -120,6 +120,12 @@ public:
     // caller's thread; this only says that now is a good time to look. An empty function detaches;
     // once this returns, the old one is not called.
     virtual void SetNewsCallback(std::function<void()> callback) { (void)callback; }
+
+    // Called again and again on the caller's thread while a call waits for something that can take
+    // a while (a file opening on a busy machine, a sound server asked whether it answers): the
+    // caller may keep its window answering meanwhile, but must not call the device from it. An
+    // empty function detaches.
+    virtual void SetWaitingCallback(std::function<void()> callback) { (void)callback; }
 };
 
 }  // namespace rorizu

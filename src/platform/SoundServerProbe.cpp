@@ -3,7 +3,11 @@
 #include <pulse/context.h>
 #include <pulse/mainloop.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace rorizu {
 
@@ -45,6 +49,42 @@ ServerAnswer ProbeSoundServer(std::chrono::milliseconds bound)
             return ServerAnswer::Absent;
         }
     }
+}
+
+struct ServerWatch::Shared {
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    std::atomic<bool> silent{false};
+};
+
+ServerWatch::ServerWatch(std::chrono::milliseconds bound, std::chrono::milliseconds interval)
+    : shared_(std::make_shared<Shared>())
+{
+    std::thread([shared = shared_, bound, interval] {
+        for (;;) {
+            const ServerAnswer answer = ProbeSoundServer(bound);
+            if (answer == ServerAnswer::Silent) shared->silent = true;
+            // A server that is not there at all is the output's own error to tell.
+            if (answer != ServerAnswer::Answers) return;
+            std::unique_lock lock(shared->mutex);
+            if (shared->stopped.wait_for(lock, interval, [&] { return shared->stop; })) return;
+        }
+    }).detach();
+}
+
+ServerWatch::~ServerWatch()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->stopped.notify_all();
+}
+
+bool ServerWatch::Silent() const
+{
+    return shared_->silent;
 }
 
 }  // namespace rorizu

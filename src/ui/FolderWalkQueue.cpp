@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -17,6 +18,8 @@ constexpr qint64 kPartMsLow = 8;
 constexpr qint64 kPartMsHigh = 30;
 constexpr std::size_t kPartSizeMin = 64;
 constexpr std::size_t kPartSizeMax = 16384;
+// How soon a part the player could not take yet is offered again.
+constexpr int kLaterMs = 20;
 
 }  // namespace
 
@@ -131,10 +134,19 @@ void FolderWalkQueue::HandOn()
     }
     if (taking) {
         const bool first = id != handingOn_;
-        handingOn_ = id;
         QElapsedTimer clock;
         clock.start();
-        const bool goOn = onPart_(std::move(part), first);
+        const PartTaken taken = onPart_(part, first);
+        if (taken == PartTaken::Later) {
+            std::lock_guard lock(mutex_);
+            inHandOn_ = false;
+            if (stop_) return;
+            for (auto path = part.rbegin(); path != part.rend(); ++path) found_.push_front({id, std::move(*path)});
+            posted_ = true;
+            QTimer::singleShot(kLaterMs, &context_, [this] { HandOn(); });
+            return;
+        }
+        handingOn_ = id;
         // The first part also loads a track: no measure of the list's pace.
         if (const qint64 took = clock.elapsed(); !first && took < kPartMsLow)
             partSize_ = std::min(partSize_ * 2, kPartSizeMax);
@@ -142,7 +154,7 @@ void FolderWalkQueue::HandOn()
             partSize_ = std::max(partSize_ / 2, kPartSizeMin);
         std::lock_guard lock(mutex_);
         inHandOn_ = false;
-        if (!goOn) {
+        if (taken == PartTaken::Refused) {
             abandoned_ = id;
             found_.erase(std::remove_if(found_.begin(), found_.end(), [id](const Found& f) { return f.id == id; }),
                          found_.end());

@@ -20,9 +20,15 @@ namespace rorizu::ui {
 // user-interface thread.
 class FolderWalkQueue {
 public:
-    // The next part of a hand-over's files, `first` for its first. False ends the hand-over: its walk
-    // stops and the rest of it is dropped.
-    using PartHandler = std::function<bool(std::vector<std::string> part, bool first)>;
+    enum class PartTaken {
+        Taken,
+        // The hand-over ends: its walk stops and the rest of it is dropped.
+        Refused,
+        // Not now (the player is busy with something it waits for): the part is offered again soon.
+        Later,
+    };
+    // The next part of a hand-over's files, `first` for its first; taken from `part` only when Taken.
+    using PartHandler = std::function<PartTaken(std::vector<std::string>& part, bool first)>;
     // Whenever what the window shows of the work may have changed: whether any is left, and how many
     // files the walks have found since the queue was last idle.
     using ProgressHandler = std::function<void(bool busy, std::size_t found)>;

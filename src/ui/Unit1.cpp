@@ -116,7 +116,7 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
     WireHandlers();
     walks_ = std::make_unique<FolderWalkQueue>(
         SoundFileExtensions(),
-        [this](std::vector<std::string> part, bool first) { return TakeWalkedPart(std::move(part), first); },
+        [this](std::vector<std::string>& part, bool first) { return TakeWalkedPart(part, first); },
         [this](bool busy, std::size_t found) { ShowWalk(busy, found); });
     FormCreate();
     FormResize();
@@ -125,6 +125,7 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
     // While nothing moves the tick runs seldom; what changes then is shown at once all the same.
     parts_.device.SetNewsCallback([this] { RequestTick(); });
     parts_.volume.SetChangeCallback([this] { RequestTick(); });
+    parts_.device.SetWaitingCallback([this] { KeepAnswering(); });
 }
 
 TForm1::~TForm1()
@@ -132,6 +133,7 @@ TForm1::~TForm1()
     walks_.reset();
     parts_.device.SetNewsCallback({});
     parts_.volume.SetChangeCallback({});
+    parts_.device.SetWaitingCallback({});
     qApp->removeEventFilter(this);
 }
 
@@ -250,7 +252,32 @@ void TForm1::NameControls()
 void TForm1::Handle(const std::function<void(Player&)>& handler)
 {
     if (!player_) return;
+    if (waiting_) {
+        waitedHandlers_.push_back(handler);
+        return;
+    }
     RunHandler([&] { handler(*player_); });
+    RunWhatWaited();
+}
+
+void TForm1::KeepAnswering()
+{
+    if (waiting_) return;
+    waiting_ = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    waiting_ = false;
+}
+
+void TForm1::RunWhatWaited()
+{
+    if (waiting_ || tickRunning_) return;
+    while (!waitedHandlers_.empty()) {
+        const std::function<void(Player&)> next = waitedHandlers_.front();
+        waitedHandlers_.erase(waitedHandlers_.begin());
+        Handle(next);
+    }
+    if (std::exchange(tickWaited_, false)) RequestTick();
+    if (std::exchange(closeWaited_, false)) close();
 }
 
 void TForm1::WireHandlers()
@@ -365,6 +392,11 @@ void TForm1::FormCloseQuery()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (waiting_) {
+        event->ignore();
+        closeWaited_ = true;
+        return;
+    }
     walks_->Stop();
     ShowWalk(false, 0);
     FormCloseQuery();
@@ -385,11 +417,16 @@ void TForm1::Timer1Timer()
     // dropped (the next one reads everything anew). An error's box comes up after the tick, and
     // the ticks go on while it is up.
     if (!player_ || tickRunning_) return;
+    if (waiting_) {
+        tickWaited_ = true;
+        return;
+    }
     tickRunning_ = true;
     RunTimerHandler([this] { rorizu::Timer1Timer(*player_); }, this);
     tickRunning_ = false;
     Timer1->SetBusy(TickIsBusy(*player_), TickFollowsOnlyPlayback(*player_));
     if (OnTicked) OnTicked();
+    RunWhatWaited();
 }
 
 void TForm1::BitBtn12Click()
@@ -465,8 +502,10 @@ void TForm1::FormDropFiles(const std::vector<std::string>& paths)
     walks_->Add(paths);
 }
 
-bool TForm1::TakeWalkedPart(std::vector<std::string> part, bool first)
+FolderWalkQueue::PartTaken TForm1::TakeWalkedPart(std::vector<std::string>& part, bool first)
 {
+    // The rules are busy with something the device waits for: the part comes again after.
+    if (waiting_) return FolderWalkQueue::PartTaken::Later;
     bool taken = false;
     if (first) {
         Handle([&](Player& p) {
@@ -480,7 +519,7 @@ bool TForm1::TakeWalkedPart(std::vector<std::string> part, bool first)
         });
     }
     RequestTick();
-    return taken;
+    return taken ? FolderWalkQueue::PartTaken::Taken : FolderWalkQueue::PartTaken::Refused;
 }
 
 void TForm1::ShowWalk(bool busy, std::size_t found)

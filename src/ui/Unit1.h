@@ -13,6 +13,7 @@
 
 #include "platform/CdAudio.h"
 #include "playback/Player.h"
+#include "ui/FolderWalkQueue.h"
 #include "ui/PictureBox.h"
 #include "ui/PlaylistListBox.h"
 #include "ui/SkinButton.h"
@@ -23,7 +24,6 @@ namespace rorizu::ui {
 
 class TForm2;
 class TForm3;
-class FolderWalkQueue;
 
 // The dialogs the main window asks; tests put answers in their place. Each returns the chosen
 // path as file-system bytes, or nothing when the user cancels.
@@ -99,7 +99,8 @@ public:
     void Timer1Timer();
     // Runs the tick soon, from any thread; requests made before it runs come to one tick.
     void RequestTick();
-    // Runs a handler that needs the whole player, through the one error boundary.
+    // Runs a handler that needs the whole player, through the one error boundary. One asked for
+    // while another waits on the device runs after it.
     void Handle(const std::function<void(Player&)>& handler);
     // Files from outside the window (the command line, a second start, the desktop's media
     // controls): taken as a drop of the same paths, and the window comes to the front.
@@ -145,19 +146,29 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // While the device waits (a file opening on a busy machine, a sound server asked whether it
+    // answers) the window keeps answering: it paints and takes what the desktop sends, and what
+    // that asks for waits its turn. The user's own input waits in the queue, in order.
+    void KeepAnswering();
+    // What waited its turn, run once the handler that waited is done.
+    void RunWhatWaited();
     void BuildControls();
     void WireHandlers();
     void ShapeButtons();
     void NameControls();
     void StartWindowDrag(QWidget* panel);
     // A part of what a folder walk found, on the user-interface thread: the first part of a
-    // hand-over is dropped, the later ones appended. False when the drop failed.
-    bool TakeWalkedPart(std::vector<std::string> part, bool first);
+    // hand-over is dropped, the later ones appended; Later while the device waits.
+    FolderWalkQueue::PartTaken TakeWalkedPart(std::vector<std::string>& part, bool first);
     void ShowWalk(bool busy, std::size_t found);
 
     Parts parts_;
     std::optional<Player> player_;
     bool tickRunning_ = false;
+    bool waiting_ = false;
+    std::vector<std::function<void(Player&)>> waitedHandlers_;
+    bool tickWaited_ = false;
+    bool closeWaited_ = false;
     std::atomic<bool> tickRequested_{false};
     // What the title label was last given, as the rules wrote it.
     std::string titleCaption_;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AsfBytes.h"
+#include "BusyCore.h"
 #include "MonitorRecorder.h"
 #include "PrivatePulse.h"
 #include "TestKit.h"
@@ -258,6 +259,41 @@ TEST(GstMediaDevice, ADamagedWmaHeaderIsSaidToBeDamaged)
         EXPECT_NEAR(device.Length(), 3000, 100);
     }
     EXPECT_FALSE(Loaded("libgstlibav"));
+}
+
+// A file whose demuxer gives up at its header fails the open with the demuxer's reason, also on a
+// machine too busy to let decodebin finish trying the demuxer before the demuxer's own thread fails
+// (decodebin then drops the demuxer's error, and the open waited out its bound with no reason).
+TEST(GstMediaDevice, ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine)
+{
+    using namespace test;
+    TempDir dir;
+    std::vector<char> bytes = ReadBytes(Fixture("tone.wma"));
+    // The audio stream's type GUID, 24 bytes into its stream properties object: no stream is left.
+    bytes.at(AsfAudioFormatAt(bytes) - 78 + 24) = static_cast<char>(0x80);
+    const std::string damaged = dir / "damaged.wma";
+    WriteBytes(damaged, bytes);
+    GstMediaDevice device;
+    BusyCore busy;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        device.SetFileName(Fixture("tone.wma"));
+        ASSERT_NO_THROW(device.Open());
+        device.Play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // After a file that plays, and after one that failed.
+        for (int again = 0; again < 2; ++again) {
+            device.SetFileName(damaged);
+            std::string message;
+            try {
+                device.Open();
+                ADD_FAILURE() << "opened";
+            } catch (const EMCIDeviceError& error) {
+                message = error.what();
+            }
+            EXPECT_EQ(message, "Could not demultiplex stream: \"" + damaged + "\"");
+        }
+    }
 }
 
 // WMA Pro is not the player's decoder's to take, damaged or not: the stream goes on to the decoder

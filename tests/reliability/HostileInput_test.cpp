@@ -434,5 +434,34 @@ std::vector<WhileServerStopped> ServerStoppedCases()
 INSTANTIATE_TEST_SUITE_P(Commands, SoundServerStopped, ::testing::ValuesIn(ServerStoppedCases()),
                          [](const auto& in) { return in.param.name; });
 
+// A server that is only slow (held up a second by a busy machine, or swapped in again) is not one
+// that does not answer: the file opens once it answers, and the window answers meanwhile.
+TEST(SoundServerSlow, AnOpenWaitsForAServerThatAnswersWithinASecond)
+{
+    TempDir dir;
+    PrivatePulse pulse(dir.path() / "pulse");
+    ASSERT_TRUE(pulse.Start()) << "no PulseAudio server could be started here";
+    ScopedEnv server("PULSE_SERVER", pulse.server());
+    const std::string first = WriteToneWav(dir, "first.wav", 5000, 330);
+    const std::string second = WriteToneWav(dir, "second.wav", 5000, 440);
+    WindowFixture w(true);
+    OpenFile(w, first);
+    ASSERT_TRUE(PumpUntil([&] { return IsPlaying(w, first) && Device(w).Position() > 300; }, kBoundMs));
+
+    Watchdog watchdog;
+    ASSERT_TRUE(pulse.Suspend());
+    std::thread resume([&pulse] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        pulse.Resume();
+    });
+    OpenFile(w, second);
+    resume.join();
+    EXPECT_TRUE(PumpUntil([&] { return IsPlaying(w, second) && Device(w).Position() > 300; }, kBoundMs));
+    watchdog.Stop();
+    std::cout << "    longest wait of a queued call: " << watchdog.Longest().count() << " ms\n";
+    EXPECT_LT(watchdog.Longest(), Watchdog::kAnswerBound);
+    EXPECT_TRUE(w.errors.isEmpty()) << Joined(w.errors);
+}
+
 }  // namespace
 }  // namespace rorizu::test
