@@ -5,7 +5,17 @@
 # server, the windows on Qt's offscreen platform, the real player as a process of the desktop
 # session (its command line, one player per session, the media controls), and a bounded fuzz run
 # of the playlist loader and the MP3 length scan.
+#
+# --busy: two processes that never sleep per core run beside the tests, as other work on the machine
+# would (the tests must tell a slow machine from a broken player).
 set -euo pipefail
+busy=0
+for arg in "$@"; do
+  case "$arg" in
+    --busy) busy=1 ;;
+    *) echo "usage: $0 [--busy]" >&2; exit 2 ;;
+  esac
+done
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RORIZU_TEST_BUILD:-$root/build-test}
 fuzz_seconds=${RORIZU_FUZZ_SECONDS:-30}
@@ -19,7 +29,9 @@ cmake --build "$build" -j"$(nproc)"
 
 pulse_dir="$build/pulse"
 dbus_dir="$build/dbus"
+busy_pids=()
 cleanup() {
+  if [ ${#busy_pids[@]} -gt 0 ]; then kill "${busy_pids[@]}" 2>/dev/null || true; fi
   "$root/scripts/pulse-down.sh" "$pulse_dir"
   "$root/scripts/dbus-down.sh" "$dbus_dir"
 }
@@ -38,6 +50,14 @@ export G_SLICE=always-malloc
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+if [ "$busy" = 1 ]; then
+  for _ in $(seq 1 $((2 * $(nproc)))); do
+    bash -c 'while :; do :; done' &
+    busy_pids+=($!)
+  done
+  echo "Busy: ${#busy_pids[@]} processes that never sleep beside the tests, on $(nproc) cores"
+fi
 
 ctest --test-dir "$build" --output-on-failure --timeout 300 | tee "$build/ctest.log"
 
