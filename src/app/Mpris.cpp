@@ -285,8 +285,14 @@ void MprisService::SeekTo(const std::string& trackId, std::int64_t positionUs)
     app_.Form1->RequestTick();
 }
 
+bool MprisService::Midway() const
+{
+    return app_.Form1 && app_.Form1->Waiting() && published_;
+}
+
 QString MprisService::PlaybackStatus()
 {
+    if (Midway()) return told_.status;
     switch (app_.platform.device->Mode()) {
     case MediaMode::Playing:
         return QStringLiteral("Playing");
@@ -309,6 +315,7 @@ QDBusObjectPath MprisService::TrackId()
 
 QVariantMap MprisService::Metadata()
 {
+    if (Midway()) return told_.metadata;
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
     if (!player().TrackLoaded()) return map;
@@ -343,6 +350,7 @@ void MprisService::SetVolume(double volume)
 
 qlonglong MprisService::Position()
 {
+    if (Midway()) return qlonglong{told_.positionMs} * 1000;
     return qlonglong{app_.store.Position()} * 1000;
 }
 
@@ -358,16 +366,19 @@ bool MprisService::CanGoPrevious()
 
 bool MprisService::CanPlay()
 {
+    if (Midway()) return told_.canPlay;
     return player().TrackLoaded();
 }
 
 bool MprisService::CanPause()
 {
+    if (Midway()) return told_.canPause;
     return player().TrackLoaded();
 }
 
 bool MprisService::CanSeek()
 {
+    if (Midway()) return told_.canSeek;
     return player().TrackLoaded() && app_.platform.device->IsOpen() && app_.platform.device->Length() > 0;
 }
 
@@ -400,7 +411,12 @@ void MprisService::AfterTick()
     // Every load counts, so the count alone tells a new track: the path, which may be a playlist line
     // of megabytes, is neither copied nor compared on every tick.
     const bool newTrack = now.loadCount != told_.loadCount || now.loaded != told_.loaded;
-    if (newTrack || now.length != told_.length) changed.insert(QStringLiteral("Metadata"), Metadata());
+    if (newTrack || now.length != told_.length) {
+        now.metadata = Metadata();
+        changed.insert(QStringLiteral("Metadata"), now.metadata);
+    } else {
+        now.metadata = told_.metadata;
+    }
     if (now.volume != told_.volume) changed.insert(QStringLiteral("Volume"), now.volume);
     if (now.canGoNext != told_.canGoNext) changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
     if (now.canGoPrevious != told_.canGoPrevious) changed.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);

@@ -72,10 +72,14 @@ private:
         bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false, canSeek = false;
         std::int32_t positionMs = 0;
         bool playing = false;
+        QVariantMap metadata;
         std::chrono::steady_clock::time_point at;
     };
 
     Player& player();
+    // While a command waits on the device (a file opening), the desktop is answered with what it
+    // was last told: the player is half-way through the change.
+    bool Midway() const;
     // After every tick: tells what changed since the last one, and a jump of the position.
     void AfterTick();
     // Runs a command as its button would, and shows what it did at once.

@@ -24,6 +24,7 @@
 #include "platform/CrossThreadCallback.h"
 #include "platform/GstHandles.h"
 #include "platform/HiddenVideo.h"
+#include "platform/MediaSniff.h"
 #include "platform/Mp3Duration.h"
 #include "platform/PulseLoopKeeper.h"
 #include "platform/SoundServerProbe.h"
@@ -1143,11 +1144,12 @@ void GstMediaDevice::QueueNext(const std::string& path)
     refusedNext_.clear();
     GaplessQueue::Entry next;
     if (!path.empty() && open_) {
-        // Only what Open would take, and nothing it refuses before the preroll: a file that then
-        // fails all the same is taken back when its error comes.
+        // Only what Open would take, nothing it refuses before the preroll, and nothing that is
+        // plainly no media (a text file, an empty one): taking a file back costs the open one a
+        // pipeline built anew. One that fails all the same is taken back when its error comes.
         struct stat info {};
         GCharPtr uri(gst_filename_to_uri(path.c_str(), nullptr));
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && uri) {
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && uri && LooksLikeMedia(path)) {
             next = {path, uri.get()};
         } else {
             refusedNext_ = path;

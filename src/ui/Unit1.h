@@ -150,6 +150,12 @@ private:
     // answers) the window keeps answering: it paints and takes what the desktop sends, and what
     // that asks for waits its turn. The user's own input waits in the queue, in order.
     void KeepAnswering();
+
+public:
+    // A handler waits on the device: what the player shows is half-way through a change.
+    bool Waiting() const { return waiting_; }
+
+private:
     // What waited its turn, run once the handler that waited is done.
     void RunWhatWaited();
     void BuildControls();
