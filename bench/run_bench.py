@@ -314,7 +314,7 @@ def main():
         cpu, rss = idle_and_memory([bare], 3, window)
         idle_base.append(cpu)
         base_rss.append(rss)
-    table.add(f"CPU while idle, % of one core ({window} s)", idle, 3, "< 0.15 %", idle_base, "bare Qt window")
+    table.add(f"CPU while idle, % of one core ({window} s)", idle, 3, "< 0.05 %", idle_base, "bare Qt window")
 
     # Whole player: playing, beside gst-play-1.0 playing the same file in the same seconds.
     log("CPU and memory while playing ...")
@@ -404,7 +404,7 @@ def main():
                        ("tick:Close", "  of which Close"), ("tick:Open", "  of which Open"),
                        ("tick:SetPosition", "  of which SetPosition (end, then 0)"), ("tick:Play", "  of which Play"),
                        ("tick_to_sound_ms", "the tick's end to the next sound")):
-        table.add(f"  the design's advance without gapless (in-process, end watched every ms): {label}, ms",
+        table.add(f"  the classic advance, without the gapless queue (in-process, end watched every ms): {label}, ms",
                   [b.get(key) for b in adv], 1, "—")
 
     for name, label in (("Seek/thumb-release-to-sound-mp3", "thumb release"),

@@ -46,7 +46,7 @@ struct FakeMainWindow : MainWindowView {
     int CursorScreenX() const override { return cursorScreenX; }
 };
 
-// The display window at its design place and size.
+// The display window at its first place and size, as the window is built.
 struct FakeDisplayWindow : DisplayWindow {
     int left = 372, top = 203, width = 185, height = 155;
     int Left() const override { return left; }

@@ -8,7 +8,7 @@
 #include "WindowDriving.h"
 #include "ui/SkinButton.h"
 
-// What a desktop user meets in the window beyond the design's own controls: an M3U playlist
+// What a desktop user meets in the window beyond the skin's own controls: an M3U playlist
 // through the Load button, names for screen readers, the keyboard focus shown.
 
 namespace rorizu {

@@ -167,7 +167,7 @@ TEST(Layout, TabWalksTheBodyThenTheTitleStrip)
     }
 }
 
-TEST(Layout, FontsResolveToCyrillicFontsAtTheDesignPixelHeights)
+TEST(Layout, FontsResolveToCyrillicFontsAtTheLayoutsPixelHeights)
 {
     WindowFixture w;
     auto& f1 = w.form1();

@@ -110,7 +110,7 @@ TEST(WindowDrag, PressAndReleaseWithoutAMoveStillCentresTheDisplay)
         QCursor::setPos(f1.Image2->mapToGlobal(QPoint(30, 150)));
         QTest::mouseClick(f1.Image2, Qt::LeftButton, {}, QPoint(30, 150));
         EXPECT_EQ(f1.pos(), before);
-        // Without a load the display window keeps its design size, 185 x 155: its halves round
+        // Without a load the display window keeps its first size, 185 x 155: its halves round
         // to 92 and 78 (halves to even).
         EXPECT_EQ(w.form2().size(), loaded ? QSize(0, 0) : QSize(185, 155));
         EXPECT_EQ(w.form2().pos(), f1.pos() + (loaded ? QPoint(320, 142) : QPoint(228, 64)));
