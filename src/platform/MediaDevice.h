@@ -59,8 +59,7 @@ public:
     virtual ~MediaDevice() = default;
 
     // Takes in what the medium has reported since the last Pump: the reads then show it. Run once
-    // at the start of each tick, before anything reads the device. Never throws; nothing without
-    // an open medium.
+    // at the start of each tick, before anything reads the device; nothing without an open medium.
     virtual void Pump() = 0;
 
     virtual const std::string& FileName() const = 0;
