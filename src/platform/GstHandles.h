@@ -26,6 +26,26 @@ struct GstCapsUnref {
 };
 using GstCapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 
+struct GstEventUnref {
+    void operator()(GstEvent* event) const { gst_event_unref(event); }
+};
+using GstEventPtr = std::unique_ptr<GstEvent, GstEventUnref>;
+
+struct GstTagListUnref {
+    void operator()(GstTagList* tags) const { gst_tag_list_unref(tags); }
+};
+using GstTagListPtr = std::unique_ptr<GstTagList, GstTagListUnref>;
+
+struct GstStructureFree {
+    void operator()(GstStructure* structure) const { gst_structure_free(structure); }
+};
+using GstStructurePtr = std::unique_ptr<GstStructure, GstStructureFree>;
+
+struct GstIteratorFree {
+    void operator()(GstIterator* iterator) const { gst_iterator_free(iterator); }
+};
+using GstIteratorPtr = std::unique_ptr<GstIterator, GstIteratorFree>;
+
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
@@ -36,11 +56,43 @@ struct GFreeChars {
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeChars>;
 
-// A new element comes with a floating reference; sinking it makes the handle its owner.
+// A new element or pad comes with a floating reference; sinking it makes the handle its owner, and
+// whatever it is handed to takes a reference of its own.
+template <class T>
+GstObjectPtr<T> AdoptFloating(T* object)
+{
+    if (object) gst_object_ref_sink(object);
+    return GstObjectPtr<T>(object);
+}
 inline GstElementPtr AdoptElement(GstElement* element)
 {
-    if (element) gst_object_ref_sink(element);
-    return GstElementPtr(element);
+    return AdoptFloating(element);
+}
+
+// Calls `each` with every object an iterator gives, until it returns true or the iterator ends (a
+// resync starts it over). True when `each` did.
+template <class T, class Each>
+bool AnyOf(GstIterator* raw, Each each)
+{
+    const GstIteratorPtr iterator(raw);
+    GValue item = G_VALUE_INIT;
+    bool found = false;
+    for (bool going = iterator != nullptr; going && !found;) {
+        switch (gst_iterator_next(iterator.get(), &item)) {
+        case GST_ITERATOR_OK:
+            found = each(static_cast<T*>(g_value_get_object(&item)));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(iterator.get());
+            break;
+        default:
+            going = false;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    return found;
 }
 
 }  // namespace rorizu

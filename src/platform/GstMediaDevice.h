@@ -15,14 +15,21 @@
 namespace rorizu {
 
 // The media device over one GStreamer playbin, reused from file to file. Its methods run on the
-// caller's (the main) thread. The device learns of the end of a stream or a playback error by
-// draining its bus without blocking whenever Mode() or Position() is read. GStreamer's streaming
+// caller's (the main) thread. The device learns of the end of a stream, the next file gone into or
+// a playback error by draining its bus without blocking in Pump() (and in the commands, before they
+// act); the reads only read what that left. GStreamer's streaming
 // threads run the bus sync handler, about-to-finish and the pad probes: they only record what
 // happened, in the shared Pipeline and GaplessQueue, and call the news callback (through
 // CrossThreadCallback, no lock of ours held). What can wait on the sound server (state changes,
 // seeks, prerolls) runs on the pipeline's own thread, and the caller waits for it only a short
 // while: a server that does not answer makes a command complete later, or an open fail, instead of
 // holding the caller.
+//
+// Its parts, by file: GstMediaDevice.cpp the state machine (commands, the bus drained, the gapless
+// hand-over taken in or back), GstMediaDeviceOpen.cpp the open (the pipeline made, the preroll
+// waited for, what the file holds read), GstBusMessages.cpp what the bus says and the preroll's wait
+// on it, GstAudioOutput.cpp the audio sink, GstStreamingHooks.cpp what the streaming threads run;
+// GstPipeline.h what they share.
 class GstMediaDevice : public MediaDevice {
 public:
     // Sound to PulseAudio, else to ALSA's default device.
@@ -33,6 +40,8 @@ public:
     ~GstMediaDevice() override;
     GstMediaDevice(const GstMediaDevice&) = delete;
     GstMediaDevice& operator=(const GstMediaDevice&) = delete;
+
+    void Pump() override { DrainBus(); }
 
     const std::string& FileName() const override { return fileName_; }
     void SetFileName(std::string path) override { fileName_ = std::move(path); }
@@ -86,7 +95,8 @@ private:
     void ReadNaturalSize();
     void ReadTags();
 
-    // Handles what the pipeline has posted since the last look: end of stream and errors.
+    // Handles what the pipeline has posted since the last look: end of stream, the next file begun
+    // and errors. Not while jobs run on the pipeline's thread, whose preroll waits on the bus.
     void DrainBus();
     void BreakPlayback(const std::string& message);
     // After an error the pipeline is torn down; brings it back to a prerolled pause.
@@ -134,13 +144,26 @@ private:
     bool pulseSink_ = false;
 
     bool open_ = false;
-    MediaMode mode_ = MediaMode::NotReady;
+    // What the commands asked for: Stopped, Playing or Paused while open, NotReady while not.
+    MediaMode wanted_ = MediaMode::NotReady;
+    // What the pipeline has done by itself, as the bus told it when last drained.
+    struct Actual {
+        // Played to its end while playing was wanted: stopped there.
+        bool ended = false;
+        // Torn down by an error; Recover brings it back to a prerolled pause.
+        bool broken = false;
+    };
+    Actual actual_;
+    // The mode as read: the one wanted, unless the pipeline ended or broke meanwhile.
+    MediaMode ModeNow() const;
+    // A command sets what it wants; an end met before it is no longer news.
+    void Want(MediaMode mode);
     std::int64_t lengthNs_ = 0;
     std::int32_t length_ = 0;
     std::int32_t lastPosition_ = 0;
+    // The position stands at the length: the medium played to its end, or a seek put it there.
     bool atEnd_ = false;
     bool resumeNeedsFlush_ = false;
-    bool broken_ = false;
     std::string lastError_;
     std::string refusedNext_;  // a path that cannot be queued, not tried again on every tick
     std::string wentOn_;

@@ -44,6 +44,12 @@ public:
 
 // The player's one media device. Every time is in whole milliseconds.
 //
+// What the medium did by itself (played to its end, went on into the queued file, broke) is learnt
+// only in Pump(): the reads (Mode(), Position(), TakeWentOn(), TakeLastError(), FileName(),
+// Length(), GetDisplayRect(), Tags()) give the device as the last Pump or command left it, in any
+// order, as often as asked; only Position() follows the clock meanwhile. The commands learn what
+// they need themselves.
+//
 // Mode(), Position() and IsOpen() never throw. Play, Stop, Pause, SetPosition and Length throw
 // EMCIDeviceError(kNoDeviceOpen) while no device is open. Open throws EMCIDeviceError with the
 // reason when the file cannot be opened, and leaves the device closed; the error's kind is Output
@@ -51,6 +57,10 @@ public:
 class MediaDevice {
 public:
     virtual ~MediaDevice() = default;
+
+    // Takes in what the medium has reported since the last Pump: the reads then show it. Run once
+    // at the start of each tick, before anything reads the device; nothing without an open medium.
+    virtual void Pump() = 0;
 
     virtual const std::string& FileName() const = 0;
     virtual void SetFileName(std::string path) = 0;
@@ -105,9 +115,9 @@ public:
     // when it read the medium to its end before the path was queued (a file shorter than about a
     // second, a seek into its last second, or another path queued in place of one already being
     // read ahead).
-    // Between the last sound of the medium and the news of the next file, the device may for a
-    // moment read Playing with Position() at Length() and the path still queued: that is not yet
-    // the end, since it goes on or stops next.
+    // Between the last sound of the medium and the Pump that takes in the news of the next file, the
+    // device may for a moment read Playing with Position() at Length() and the path still queued:
+    // that is not yet the end, since it goes on or stops next.
     // A device without gapless playback queues nothing, and every medium ends as usual.
     virtual void QueueNext(const std::string& path) { (void)path; }
     // What is queued and neither dropped nor gone into yet; empty when nothing is.
@@ -116,8 +126,8 @@ public:
     virtual std::string TakeWentOn() { return {}; }
 
     // Called, from any thread, when the medium has played to its end or the device has gone on into
-    // the queued file: the news is still read through Mode(), Position() and TakeWentOn(), on the
-    // caller's thread; this only says that now is a good time to look. An empty function detaches;
+    // the queued file: the news is still taken in by Pump() and read through Mode(), Position() and
+    // TakeWentOn(), on the caller's thread; this only says that now is a good time to look. An empty function detaches;
     // once this returns, the old one is not called.
     virtual void SetNewsCallback(std::function<void()> callback) { (void)callback; }
 

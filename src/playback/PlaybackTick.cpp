@@ -102,6 +102,10 @@ void Timer1Timer(Player& p)
     auto& store = p.store;
     auto& view = p.view;
 
+    // What the device did by itself since the last tick is taken in here, once: every read below
+    // sees the same device, whatever their order.
+    device.Pump();
+
     view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
     if (!state.CurrentTrackPath.empty()) view.SetTitleLabelCaption(state.CurrentTrackTitle);
 
@@ -115,8 +119,7 @@ void Timer1Timer(Player& p)
     // End of track. Only a device standing at its end has ended: a stop in the middle (a click on
     // the seek track, a scan from rest) is not the end of the song. A device that went on into the
     // next entry has ended the track before just the same, and needs no seek.
-    // Whether the device may yet go on by itself: asked before anything reads its news, since any
-    // read in this tick may be the one that finds it went on.
+    // Whether the device may yet go on by itself.
     const bool nextQueued = deviceOpen && !device.QueuedNext().empty();
     const std::string wentOn = deviceOpen ? device.TakeWentOn() : std::string();
     if (!wentOn.empty()) {

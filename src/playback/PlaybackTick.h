@@ -3,7 +3,7 @@
 
 namespace rorizu {
 
-// Timer1Timer: the one place that polls the device. Brings the labels and thumbs in line with the
+// Timer1Timer: the one place that polls the device (its Pump, first). Brings the labels and thumbs in line with the
 // device, ends a track that stopped at its end (the next entry plays, or a lone track rewinds),
 // follows playback into the position store, and carries out held scans.
 void Timer1Timer(Player& p);

@@ -126,7 +126,10 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
     ASSERT_TRUE(WaitUntil([&] { return device.Position() >= 200; }));
 
     pulse.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return device.Mode() != MediaMode::Playing; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        device.Pump();
+        return device.Mode() != MediaMode::Playing;
+    }));
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     EXPECT_TRUE(device.IsOpen());
     const std::int32_t position = device.Position();
@@ -137,6 +140,7 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
 
     // Handed out once, and the torn-down pipeline posts no more.
     for (int i = 0; i < 20; ++i) {
+        device.Pump();
         EXPECT_EQ(device.Mode(), MediaMode::Stopped);
         EXPECT_EQ(device.Position(), position);
         std::this_thread::sleep_for(10ms);
@@ -145,7 +149,12 @@ TEST(GstMediaDevice, SoundServerDyingMidPlayStopsTheDeviceWithOneError)
 
     // Playing again with the server still gone fails again, once, and raises nothing.
     EXPECT_NO_THROW(device.Play());
-    WaitUntil([&] { return device.Mode() != MediaMode::Playing; }, 5s);
+    WaitUntil(
+        [&] {
+            device.Pump();
+            return device.Mode() != MediaMode::Playing;
+        },
+        5s);
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     EXPECT_NE(device.TakeLastError(), std::nullopt);
     EXPECT_EQ(device.TakeLastError(), std::nullopt);
@@ -322,7 +331,7 @@ TEST(GstMediaDevice, OtherKindsOfWmaAreLeftToGStreamersDecoders)
 }
 
 // The end of a medium is told as it happens, so the tick can act without waiting for its next turn;
-// by then the device already reads as ended. Detached, nothing more is told.
+// by then the device's next Pump finds it ended. Detached, nothing more is told.
 TEST(GstMediaDevice, TheEndIsToldAsItHappens)
 {
     GstMediaDevice device;
@@ -332,15 +341,128 @@ TEST(GstMediaDevice, TheEndIsToldAsItHappens)
     ASSERT_NO_THROW(device.Open());
     device.Play();
     ASSERT_TRUE(WaitUntil([&] { return told > 0; }, 10s)) << "no news of the end";
+    device.Pump();
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     EXPECT_EQ(device.Position(), device.Length());
     EXPECT_EQ(told, 1);
 
     device.SetNewsCallback({});
     device.Play();
-    ASSERT_TRUE(WaitUntil([&] { return device.Mode() == MediaMode::Stopped; }, 10s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            device.Pump();
+            return device.Mode() == MediaMode::Stopped;
+        },
+        10s));
     EXPECT_EQ(told, 1);
     device.Close();
+}
+
+// What the device reads, in the order a reader chose. Its position is the one read that follows
+// the clock.
+struct DeviceView {
+    MediaMode mode = MediaMode::NotReady;
+    std::string fileName;
+    std::int32_t length = 0;
+    std::string queued;
+    std::int32_t position = 0;
+};
+
+DeviceView ReadTheFileFirst(MediaDevice& device)
+{
+    DeviceView v;
+    v.fileName = device.FileName();
+    v.length = device.Length();
+    v.queued = device.QueuedNext();
+    v.position = device.Position();
+    v.mode = device.Mode();
+    return v;
+}
+
+DeviceView ReadTheModeFirst(MediaDevice& device)
+{
+    DeviceView v;
+    v.mode = device.Mode();
+    v.position = device.Position();
+    v.queued = device.QueuedNext();
+    v.length = device.Length();
+    v.fileName = device.FileName();
+    return v;
+}
+
+// The news of an end, or of the next file gone into, changes what the device reads only at a Pump:
+// before it, every read in any order shows the file as it was; after it, every read in any order
+// shows the news. (The reads took the news in themselves before: the file read first was the old
+// one, the mode read first then took the device into the next, and the same tick saw both.)
+TEST(GstMediaDevice, ReadsShowWhatTheLastPumpTookInWhateverTheirOrder)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        const char* next;  // queued for the gapless advance; none: the file ends
+    } cases[] = {
+        {"the end of a file", "short1.wav", nullptr},
+        {"the next file gone into", "tone.wav", "short1.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GstMediaDevice device;
+        std::atomic<int> told{0};
+        device.SetNewsCallback([&] { ++told; });
+        device.SetFileName(Fixture(c.file));
+        ASSERT_NO_THROW(device.Open());
+        const std::int32_t length = device.Length();
+        // As the contract's gapless tests do: far enough from the end that the next is queued in time.
+        const std::int32_t from = c.next ? length - 2500 : 0;
+        device.SetPosition(from);
+        if (c.next) device.QueueNext(Fixture(c.next));
+        device.Play();
+        device.Pump();
+        ASSERT_EQ(device.Mode(), MediaMode::Playing);
+        ASSERT_TRUE(WaitUntil([&] { return told > 0; }, 20s)) << "no news";
+
+        // Not taken in yet: the file as it was, playing, however the reads are ordered and however
+        // long the pipeline has gone on meanwhile.
+        const DeviceView first = ReadTheFileFirst(device);
+        std::this_thread::sleep_for(300ms);
+        const DeviceView second = ReadTheModeFirst(device);
+        for (const DeviceView& v : {first, second}) {
+            EXPECT_EQ(v.mode, MediaMode::Playing);
+            EXPECT_EQ(v.fileName, Fixture(c.file));
+            EXPECT_EQ(v.length, length);
+            EXPECT_EQ(v.queued, c.next ? Fixture(c.next) : "");
+            EXPECT_GE(v.position, from) << "counted in the file as it was";
+            EXPECT_LE(v.position, length);
+        }
+
+        device.Pump();
+        const DeviceView a = ReadTheFileFirst(device);
+        const DeviceView b = ReadTheModeFirst(device);
+        const std::string wentOn = device.TakeWentOn();
+        EXPECT_EQ(a.mode, b.mode);
+        EXPECT_EQ(a.fileName, b.fileName);
+        EXPECT_EQ(a.length, b.length);
+        EXPECT_EQ(a.queued, b.queued);
+        EXPECT_EQ(a.queued, "");
+        if (c.next) {
+            EXPECT_EQ(wentOn, Fixture(c.next));
+            EXPECT_EQ(a.mode, MediaMode::Playing);
+            EXPECT_EQ(a.fileName, Fixture(c.next));
+            EXPECT_LE(a.position, b.position);
+            EXPECT_LT(b.position, 1500) << "counted from the start of the next file";
+        } else {
+            EXPECT_EQ(wentOn, "");
+            EXPECT_EQ(a.mode, MediaMode::Stopped);
+            EXPECT_EQ(a.fileName, Fixture(c.file));
+            EXPECT_EQ(a.position, length);
+            EXPECT_EQ(b.position, length);
+        }
+        // Read again without a Pump, nothing has moved on but the clock.
+        EXPECT_EQ(device.TakeWentOn(), "") << "told once";
+        EXPECT_EQ(ReadTheModeFirst(device).fileName, a.fileName);
+        EXPECT_EQ(device.Mode(), a.mode);
+        device.Close();
+    }
 }
 
 // A stop, a seek and a Play, as a seek thumb's press and release make them: the sound must come back

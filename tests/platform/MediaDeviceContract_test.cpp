@@ -70,10 +70,20 @@ class GstHarness {
 public:
     GstHarness() = default;
     MediaDevice& device() { return device_; }
-    void Wait(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+    // Each wait ends as a tick begins: with the device's Pump.
+    void Wait(std::chrono::milliseconds time)
+    {
+        std::this_thread::sleep_for(time);
+        device_.Pump();
+    }
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
     {
-        return test::WaitUntil(done, bound);
+        return test::WaitUntil(
+            [&] {
+                device_.Pump();
+                return done();
+            },
+            bound);
     }
 
 protected:
@@ -99,10 +109,15 @@ public:
         for (const Medium& m : Media()) device_.AddMedium(Fixture(m.name), {m.length, m.width, m.height});
     }
     MediaDevice& device() { return device_; }
-    void Wait(std::chrono::milliseconds time) { device_.Advance(static_cast<std::int32_t>(time.count())); }
+    void Wait(std::chrono::milliseconds time)
+    {
+        device_.Advance(static_cast<std::int32_t>(time.count()));
+        device_.Pump();
+    }
     bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
     {
         for (std::chrono::milliseconds t{0}; t <= bound; t += 10ms) {
+            device_.Pump();
             if (done()) return true;
             device_.Advance(10);
         }

@@ -474,6 +474,8 @@ void PlayUpToTheEnd(PlayerFixture& f)
         Timer1Timer(f.player);
     }
     f.device.Advance(f.device.Length() - f.device.Position());
+    // What the end brought is taken in, as by the next tick's Pump, before the test looks.
+    f.device.Pump();
 }
 
 TEST(GaplessAdvance, LeavesExactlyTheStateTheAdvanceLeaves)
@@ -516,13 +518,13 @@ TEST(GaplessAdvance, LeavesExactlyTheStateTheAdvanceLeaves)
 }
 
 // The real device stands a moment at its length, still playing, before it learns that it went on,
-// which it learns at any read of its bus: within a tick or between two. Entries of one length, as a
+// which it takes in at whichever tick's Pump comes after the news. Entries of one length, as a
 // list of tones often is, so that the next entry's length is the position the last tick stored.
 TEST(GaplessAdvance, ADeviceStillPlayingAtItsLengthWithTheNextQueuedHasNotEnded)
 {
     for (int current : {0, 2}) {
-        for (int reads = -1; reads <= 24; ++reads) {
-            SCOPED_TRACE("from entry " + std::to_string(current) + ", the news at read " + std::to_string(reads));
+        for (int pumps = -1; pumps <= 24; ++pumps) {
+            SCOPED_TRACE("from entry " + std::to_string(current) + ", the news at pump " + std::to_string(pumps));
             PlayerFixture f;
             f.device.waitsAtTheJoin = true;
             f.AddEntry("/m/one.wav", 2000);
@@ -537,7 +539,7 @@ TEST(GaplessAdvance, ADeviceStillPlayingAtItsLengthWithTheNextQueuedHasNotEnded)
             ASSERT_EQ(f.device.QueuedNext(), next);
 
             f.device.calls.clear();
-            f.device.joinReadsBeforeNews = reads;
+            f.device.joinPumpsBeforeNews = pumps;
             for (int tick = 0; tick < 3; ++tick) {
                 Timer1Timer(f.player);
                 f.device.Advance(16);

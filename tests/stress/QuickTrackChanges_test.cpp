@@ -72,6 +72,7 @@ TEST(QuickTrackChanges, HundredsAtRandomMomentsOnABusyMachine)
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait(random));
             while (std::chrono::steady_clock::now() < until) {
                 // As the tick reads it.
+                device.Pump();
                 device.Mode();
                 device.Position();
                 std::this_thread::sleep_for(10ms);

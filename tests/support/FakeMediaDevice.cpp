@@ -12,17 +12,36 @@ void FakeMediaDevice::RequireOpen() const
 void FakeMediaDevice::Advance(std::int32_t ms)
 {
     if (!open_ || mode_ != MediaMode::Playing) return;
+    if (endReached_) {
+        beyondTheEnd_ += ms;
+        return;
+    }
     const std::int32_t beyond = position_ + ms - medium_.length;
     position_ = std::min(medium_.length, position_ + ms);
     if (position_ < medium_.length) return;
     if (waitsAtTheJoin && !queued_.empty()) return;
-    GoOnIntoTheQueued(beyond);
+    endReached_ = true;
+    beyondTheEnd_ = beyond;
 }
 
-void FakeMediaDevice::ReadAtTheJoin()
+void FakeMediaDevice::Pump()
 {
-    const bool atTheJoin = open_ && mode_ == MediaMode::Playing && position_ >= medium_.length && !queued_.empty();
-    if (atTheJoin && joinReadsBeforeNews >= 0 && joinReadsBeforeNews-- == 0) GoOnIntoTheQueued(0);
+    const bool atTheJoin =
+        open_ && !endReached_ && mode_ == MediaMode::Playing && position_ >= medium_.length && !queued_.empty();
+    if (atTheJoin && joinPumpsBeforeNews >= 0 && joinPumpsBeforeNews-- == 0) {
+        endReached_ = true;
+        beyondTheEnd_ = 0;
+    }
+    TakeInNews();
+}
+
+void FakeMediaDevice::TakeInNews()
+{
+    if (!brokeWith_.empty()) {
+        if (open_ && mode_ == MediaMode::Playing) mode_ = MediaMode::Stopped;
+        lastError_ = std::exchange(brokeWith_, {});
+    }
+    if (std::exchange(endReached_, false) && open_ && mode_ == MediaMode::Playing) GoOnIntoTheQueued(beyondTheEnd_);
 }
 
 void FakeMediaDevice::GoOnIntoTheQueued(std::int32_t beyond)
@@ -45,6 +64,7 @@ void FakeMediaDevice::GoOnIntoTheQueued(std::int32_t beyond)
 void FakeMediaDevice::Open()
 {
     calls.push_back("Open");
+    endReached_ = false;
     queued_.clear();
     wentOn_.clear();
     open_ = false;
@@ -62,6 +82,7 @@ void FakeMediaDevice::Open()
 void FakeMediaDevice::Close()
 {
     calls.push_back("Close");
+    endReached_ = false;
     queued_.clear();
     wentOn_.clear();
     open_ = false;
@@ -73,6 +94,7 @@ void FakeMediaDevice::Play()
 {
     calls.push_back("Play");
     RequireOpen();
+    TakeInNews();
     if (position_ >= medium_.length) position_ = 0;
     mode_ = MediaMode::Playing;
     if (medium_.length == 0) mode_ = MediaMode::Stopped;
@@ -82,6 +104,7 @@ void FakeMediaDevice::Stop()
 {
     calls.push_back("Stop");
     RequireOpen();
+    TakeInNews();
     queued_.clear();
     mode_ = MediaMode::Stopped;
 }
@@ -90,6 +113,7 @@ void FakeMediaDevice::Pause()
 {
     calls.push_back("Pause");
     RequireOpen();
+    TakeInNews();
     queued_.clear();
     if (mode_ == MediaMode::Playing) {
         mode_ = MediaMode::Paused;
@@ -102,6 +126,7 @@ void FakeMediaDevice::SetPosition(std::int32_t ms)
 {
     calls.push_back("SetPosition " + std::to_string(ms));
     RequireOpen();
+    TakeInNews();
     queued_.clear();
     position_ = std::clamp(ms, 0, medium_.length);
     mode_ = MediaMode::Stopped;

@@ -23,8 +23,10 @@ public:
     // Without a sound output every Open fails, as the real device fails with no server and no card.
     bool outputAvailable = true;
     void RemoveMedium(const std::string& path) { media_.erase(path); }
-    // Plays on for `ms` milliseconds; at the end the device goes on into the queued file, if one is
-    // queued and registered, else it stops with its position at the length.
+    // Plays on for `ms` milliseconds. At the end the device goes on into the queued file, if one is
+    // queued and registered, else it stops with its position at the length: news that the reads
+    // show only from the next Pump on, as the real device's bus is read only there. Until then it
+    // reads Playing at its length, the time played beyond the end kept for the next file.
     void Advance(std::int32_t ms);
 
     // Every call that reaches the device, in order ("Open", "Play", "SetPosition 0", ...).
@@ -38,13 +40,14 @@ public:
     // playing and with the path still queued, until an Advance with this off: the moment the real
     // device has between the last sound and the news of the next file, which can span ticks.
     bool waitsAtTheJoin = false;
-    // The real device learns that it went on as it reads its bus, in Mode(), Position() and
-    // TakeWentOn(): standing at the join, this one goes on at that many such reads (0: the next).
+    // The real device's news of the next file can come any time after the last sound, and is read
+    // at a Pump: standing at the join, this one goes on at the Pump after that many (0: the next).
     // Below 0, only an Advance goes on.
-    int joinReadsBeforeNews = -1;
+    int joinPumpsBeforeNews = -1;
     DisplayTarget* display() const { return display_; }
     DisplayRect appliedRect() const { return applied_; }
 
+    void Pump() override;
     const std::string& FileName() const override { return fileName_; }
     void SetFileName(std::string path) override { fileName_ = std::move(path); }
     void SetDisplay(DisplayTarget* display) override { display_ = display; }
@@ -54,18 +57,10 @@ public:
     void Play() override;
     void Stop() override;
     void Pause() override;
-    std::int32_t Position() override
-    {
-        ReadAtTheJoin();
-        return open_ ? position_ : 0;
-    }
+    std::int32_t Position() override { return open_ ? position_ : 0; }
     void SetPosition(std::int32_t ms) override;
     std::int32_t Length() override;
-    MediaMode Mode() override
-    {
-        ReadAtTheJoin();
-        return open_ ? mode_ : MediaMode::NotReady;
-    }
+    MediaMode Mode() override { return open_ ? mode_ : MediaMode::NotReady; }
     void GetDisplayRect(DisplayRect& rect) override;
     void SetDisplayRect(const DisplayRect& rect) override;
     std::optional<std::string> TakeLastError() override
@@ -78,23 +73,17 @@ public:
         if (gapless) queued_ = path;
     }
     std::string QueuedNext() override { return queued_; }
-    std::string TakeWentOn() override
-    {
-        ReadAtTheJoin();
-        return std::exchange(wentOn_, {});
-    }
+    std::string TakeWentOn() override { return std::exchange(wentOn_, {}); }
 
-    // Playback breaks as a dying sound server would break it: the device stops where it is.
-    void FailPlayback(std::string message)
-    {
-        if (open_ && mode_ == MediaMode::Playing) mode_ = MediaMode::Stopped;
-        lastError_ = std::move(message);
-    }
+    // Playback breaks as a dying sound server would break it: the device stops where it is, which
+    // the reads show from the next Pump on.
+    void FailPlayback(std::string message) { brokeWith_ = std::move(message); }
 
 private:
     void RequireOpen() const;
-    void ReadAtTheJoin();
     void GoOnIntoTheQueued(std::int32_t beyond);
+    // What Pump takes in; the commands take it in too, before they act, as the real device's do.
+    void TakeInNews();
 
     std::map<std::string, Medium> media_;
     std::string fileName_;
@@ -107,6 +96,10 @@ private:
     std::string lastError_;
     std::string queued_;
     std::string wentOn_;
+    // What the medium has done that no Pump has taken in yet.
+    bool endReached_ = false;
+    std::int32_t beyondTheEnd_ = 0;
+    std::string brokeWith_;
 };
 
 }  // namespace rorizu::test

@@ -1,0 +1,348 @@
+#include <gst/pbutils/pbutils.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/AsfDuration.h"
+#include "platform/GstAudioOutput.h"
+#include "platform/GstBusMessages.h"
+#include "platform/GstHandles.h"
+#include "platform/GstMediaDevice.h"
+#include "platform/GstPipeline.h"
+#include "platform/GstStreamingHooks.h"
+#include "platform/HiddenVideo.h"
+#include "platform/Mp3Duration.h"
+#include "platform/SoundServerProbe.h"
+#include "platform/WmaDecoder.h"
+
+// The device's open: the pipeline made, the file prerolled on the pipeline's thread and waited for,
+// bounded, and what the file holds read (its length, its picture's size, its tags).
+namespace rorizu {
+
+using gst::DropBusMessages;
+using gst::GstErrorText;
+using gst::kUnknownError;
+using gst::NoAnswer;
+using gst::ToMilliseconds;
+
+namespace {
+
+// A preroll still going after this has the sound server asked whether it answers at all (a file
+// may be slow; a server stopped or swapped out never answers), and the caller is let keep its
+// window answering while it waits.
+constexpr std::chrono::milliseconds kQuietBound{50};
+// A server that has left a question unanswered this long does not answer; one that answers, however
+// slowly, is asked again after the interval while the wait lasts.
+constexpr std::chrono::milliseconds kServerSilenceBound{2000};
+constexpr std::chrono::milliseconds kServerAskInterval{500};
+// While the server answers, a file may take this long to open on a machine busy with other work:
+// past it, something is stuck for good (a file system that does not answer, say).
+constexpr std::chrono::seconds kOpenBound{20};
+constexpr const char* kOpenTooLong = "The file did not open within 20 seconds";
+
+// The play flags: audio alone. Nothing ever shows the pictures, so no video is rendered (its
+// stream is still there, with the size in its caps); no subtitles, no software volume (the system's
+// wave volume is the one volume).
+constexpr guint kPlayFlagAudio = 1u << 1;
+
+// MP3 decoders all share one rank, and the tie goes to libav's by name. libav's plugin brings some
+// 30 MiB of libraries into the process (video codecs, filters, speech synthesis, TLS) and costs
+// twice the CPU; mpg123 decodes MP3 alone. WMA is decoded by libavcodec without that plugin (see
+// WmaDecoder.h); the pictures of a WMV are not decoded at all.
+void PreferMpg123ForMp3()
+{
+    const GstObjectPtr<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec"));
+    if (!feature) return;
+    gst_plugin_feature_set_rank(feature.get(), GST_RANK_PRIMARY);
+}
+
+void InitGstreamer()
+{
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        GError* raw = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &raw)) {
+            GErrorPtr error(raw);
+            failure = error && error->message && *error->message ? error->message : kUnknownError;
+            return;
+        }
+        gst_pb_utils_init();
+        PreferMpg123ForMp3();
+        RegisterWmaDecoder();
+    });
+    if (!failure.empty()) throw EMCIDeviceError(failure);
+}
+
+}  // namespace
+
+// An open's or a recovery's preroll, run on the pipeline's thread and waited for on the caller's.
+struct GstMediaDevice::PrerollJob {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::optional<EMCIDeviceError> failure;
+    // The audio output in use is PulseAudio's (or may be, while it is being chosen).
+    bool pulse = true;
+    bool chosen = false;
+    // The group of streams playbin began the file with, when it said so by the preroll.
+    std::optional<unsigned> streamGroup;
+    // Set by the caller that gave up waiting: what has not started yet is left undone.
+    std::atomic<bool> cancelled{false};
+
+    void Finish(std::optional<EMCIDeviceError> why)
+    {
+        {
+            std::lock_guard lock(mutex);
+            failure = std::move(why);
+            done = true;
+        }
+        changed.notify_all();
+    }
+};
+
+void GstMediaDevice::EnsurePipeline()
+{
+    if (pipeline_) return;
+    InitGstreamer();
+    GstElementPtr playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
+    GstElementPtr videoSink = AdoptElement(gst_element_factory_make("fakesink", nullptr));
+    if (!playbin || !videoSink) FailOpen(EMCIDeviceError(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)));
+    GstBusPtr bus(gst_element_get_bus(playbin.get()));
+    auto pipeline = std::make_shared<Pipeline>();
+    pipeline->playbin = std::move(playbin);
+    pipeline->bus = std::move(bus);
+    pipeline->queue = queue_;
+    pipeline->news = news_;
+    pipeline_ = std::move(pipeline);
+    worker_ = std::make_unique<PipelineThread>();
+    stalled_ = false;
+    gst::ConnectStreamingHooks(*pipeline_);
+    // The display window is never shown: the pictures are neither decoded nor rendered; the
+    // video stream's caps still carry the natural size. (Rendered, even into a fake sink, a
+    // picture stream keeps playbin from going on into the next file: it stalls at the end.)
+    LeaveVideoUndecoded(pipeline_->playbin.get());
+    g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags", kPlayFlagAudio, nullptr);
+    audioSinkSuspect_ = true;
+}
+
+std::string GstMediaDevice::AboutTheFile(const std::string& message) const
+{
+    std::string text = message.empty() ? kUnknownError : message;
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    // A name longer than any path names no file: its start and its end say which line it was, and
+    // a playlist line of megabytes is not copied from handler to handler.
+    constexpr std::size_t kQuotedEnds = PATH_MAX;
+    const std::string_view name = fileName_;
+    const std::string quoted = name.size() <= 2 * kQuotedEnds ? fileName_
+                                                              : std::string(name.substr(0, kQuotedEnds)) + "\u2026" +
+                                                                    std::string(name.substr(name.size() - kQuotedEnds));
+    return text + ": \"" + quoted + "\"";
+}
+
+void GstMediaDevice::FailOpen(const EMCIDeviceError& error)
+{
+    if (pipeline_) {
+        // A pipeline held by what it was waiting for is let go rather than waited for.
+        if (Settled()) {
+            worker_->Post([pipe = pipeline_] {
+                gst_element_set_state(pipe->playbin.get(), GST_STATE_NULL);
+                DropBusMessages(pipe->bus.get());
+            });
+            Settle();
+        }
+        if (!Settled()) Abandon();
+    }
+    queue_->Clear();
+    // The output may be the cause; the next open chooses it afresh.
+    audioSinkSuspect_ = true;
+    open_ = false;
+    wanted_ = MediaMode::NotReady;
+    if (*error.what() == '\0') throw EMCIDeviceError(kUnknownError, error.Kind());
+    throw error;
+}
+
+void GstMediaDevice::Open()
+{
+    Close();
+    // A pipeline still busy with what came before (a server that stopped answering) is not waited
+    // for: the new file gets a pipeline of its own, and the server is asked at once.
+    const bool held = !Settled();
+    if (held) Abandon();
+    EnsurePipeline();
+
+    // No file has a name this long: the system refuses it before looking, and the pipeline would
+    // only copy it from element to element to say so.
+    if (fileName_.size() >= PATH_MAX) FailOpen(EMCIDeviceError(AboutTheFile(std::strerror(ENAMETOOLONG))));
+    // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
+    struct stat info {};
+    if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        FailOpen(EMCIDeviceError(AboutTheFile(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ))));
+    }
+    // A path is always a local file: made into a URI here, never taken as one, so no playlist line
+    // can reach the network.
+    GError* rawError = nullptr;
+    GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
+    GErrorPtr uriError(rawError);
+    if (!uri)
+        FailOpen(EMCIDeviceError(AboutTheFile(uriError && uriError->message ? uriError->message : kUnknownError)));
+    uri_ = uri.get();
+
+    if (std::optional<EMCIDeviceError> failure = Preroll(held)) {
+        // One about the file names it; the sound output's is the same whatever the file.
+        if (failure->Kind() == DeviceErrorKind::Output) FailOpen(*failure);
+        FailOpen(EMCIDeviceError(AboutTheFile(failure->what()), failure->Kind()));
+    }
+
+    ReadDuration();
+    ReadNaturalSize();
+    ReadTags();
+    open_ = true;
+    wanted_ = MediaMode::Stopped;
+    actual_ = {};
+    lastPosition_ = 0;
+    atEnd_ = false;
+}
+
+std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
+{
+    resumeNeedsFlush_ = false;
+    auto job = std::make_shared<PrerollJob>();
+    const bool choose = audioSinkSuspect_;
+    job->pulse = choose || pulseSink_;
+    worker_->Post([pipe = pipeline_, job, choose, uri = uri_, outputs = outputs_] {
+        if (job->cancelled) return job->Finish(NoAnswer());
+        if (choose) {
+            bool pulse = false;
+            const std::optional<std::string> error = gst::ChooseAudioSink(*pipe, outputs, pulse);
+            {
+                std::lock_guard lock(job->mutex);
+                job->pulse = pulse;
+                job->chosen = !error;
+            }
+            if (error) return job->Finish(EMCIDeviceError(*error, DeviceErrorKind::Output));
+        }
+        // Set afresh each time: a pipeline made anew after one was let go has none yet.
+        g_object_set(pipe->playbin.get(), "uri", uri.c_str(), nullptr);
+        DropBusMessages(pipe->bus.get());
+        pipe->demuxers = 0;
+        pipe->sinkBeganHandedOver = false;
+        std::optional<guint> group;
+        std::optional<EMCIDeviceError> failure =
+            gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);
+        {
+            std::lock_guard lock(job->mutex);
+            job->streamGroup = group;
+        }
+        job->Finish(std::move(failure));
+    });
+    std::optional<EMCIDeviceError> failure =
+        WaitForPreroll(*job, askServerAtOnce ? std::chrono::milliseconds(0) : kQuietBound);
+    std::lock_guard lock(job->mutex);
+    openStreamGroup_ = job->streamGroup;
+    if (job->chosen) {
+        audioSinkSuspect_ = false;
+        pulseSink_ = job->pulse;
+    }
+    return failure;
+}
+
+std::optional<EMCIDeviceError> GstMediaDevice::WaitForPreroll(PrerollJob& job, std::chrono::milliseconds quiet)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<ServerWatch> server;
+    for (;;) {
+        bool pulse = false;
+        {
+            std::unique_lock lock(job.mutex);
+            if (job.changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return job.done; })) return job.failure;
+            pulse = job.pulse;
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        // A slow file, a slow machine or a server that does not answer: only the server can say
+        // whether it is the last, and it is asked for as long as the wait lasts.
+        if (!server && waited >= quiet && pulse) server.emplace(kServerSilenceBound, kServerAskInterval);
+        if (server && server->Silent()) {
+            job.cancelled = true;
+            return NoAnswer();
+        }
+        if (waited >= kOpenBound) {
+            job.cancelled = true;
+            return EMCIDeviceError(kOpenTooLong);
+        }
+        if (waited >= kQuietBound && waiting_) waiting_();
+    }
+}
+
+void GstMediaDevice::ReadDuration()
+{
+    // Read once: the length must not move while the track plays, even when the demuxer later
+    // revises its guess.
+    gint64 ns = -1;
+    if (gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns > 0) {
+        lengthNs_ = ns;
+    } else if (auto frames = ScanMp3File(fileName_)) {
+        // An MP3 without a Xing/Info header: the demuxer only estimates from the bit rate, and
+        // wrongly for variable rates. Counting the frames is exact.
+        lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND,
+                                                                    static_cast<guint64>(frames->sampleRate)));
+    } else if (auto ms = AsfPacketsMilliseconds(fileName_)) {
+        // An ASF header whose play duration is none or less than its preroll gives no length (the
+        // source's repair of it made the demuxer know better, unless the file changed meanwhile):
+        // its packets say how long it really is.
+        lengthNs_ = *ms * static_cast<std::int64_t>(GST_MSECOND);
+    } else {
+        lengthNs_ = 0;
+    }
+    length_ = ToMilliseconds(lengthNs_);
+}
+
+void GstMediaDevice::ReadNaturalSize()
+{
+    natural_ = {};
+    gint videoStreams = 0;
+    g_object_get(pipeline_->playbin.get(), "n-video", &videoStreams, nullptr);
+    if (videoStreams <= 0) return;
+
+    GstPad* rawPad = nullptr;
+    g_signal_emit_by_name(pipeline_->playbin.get(), "get-video-pad", 0, &rawPad);
+    GstPadPtr pad(rawPad);
+    GstCapsPtr caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    if (!caps) {
+        GstElement* rawSink = nullptr;
+        g_object_get(pipeline_->playbin.get(), "video-sink", &rawSink, nullptr);
+        GstElementPtr sink(rawSink);
+        GstPadPtr sinkPad(sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr);
+        caps.reset(sinkPad ? gst_pad_get_current_caps(sinkPad.get()) : nullptr);
+    }
+    natural_ = NaturalSizeFromCaps(caps.get());
+}
+
+void GstMediaDevice::ReadTags()
+{
+    tags_ = {};
+    // What reached the first audio stream by the preroll, the container's tags among them; a video
+    // without sound says it on its picture's stream.
+    GstTagList* raw = nullptr;
+    g_signal_emit_by_name(pipeline_->playbin.get(), "get-audio-tags", 0, &raw);
+    if (!raw) g_signal_emit_by_name(pipeline_->playbin.get(), "get-video-tags", 0, &raw);
+    if (!raw) return;
+    const GstTagListPtr tags(raw);
+    const auto text = [&tags](const char* tag) {
+        gchar* value = nullptr;
+        if (!gst_tag_list_get_string(tags.get(), tag, &value)) return std::string();
+        GCharPtr owned(value);
+        return std::string(owned.get());
+    };
+    tags_ = {text(GST_TAG_TITLE), text(GST_TAG_ARTIST), text(GST_TAG_ALBUM)};
+}
+
+}  // namespace rorizu

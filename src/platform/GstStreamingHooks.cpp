@@ -1,0 +1,141 @@
+#include "platform/GstStreamingHooks.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/AsfDuration.h"
+#include "platform/GstBusMessages.h"
+#include "platform/GstHandles.h"
+#include "platform/GstPipeline.h"
+
+namespace rorizu::gst {
+
+namespace {
+
+// A real file holds a demuxer or two (a tag, then the container). Each tag found in front of the
+// stream plugs another tag demuxer in the chain, so a file of thousands of empty tags grows it for
+// as long as one lets it, each link dearer than the last.
+constexpr int kMaxDemuxers = 16;
+
+// Called on a streaming thread for every element plugged anywhere in the playbin.
+void CountDemuxers(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    auto* pipe = static_cast<GstMediaDevice::Pipeline*>(data);
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !std::strstr(klass, "Demux")) return;
+    if (pipe->demuxers.fetch_add(1) + 1 != kMaxDemuxers + 1) return;
+    // Refused in GStreamer's own words for a stream it cannot take apart. Posted on the pipeline's
+    // bus itself: decodebin keeps back the errors of an element it is still trying out.
+    GErrorPtr error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX,
+                                        GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX).c_str()));
+    gst_bus_post(pipe->bus.get(), gst_message_new_error(GST_OBJECT(element), error.get(),
+                                                        "demuxers nested deeper than any real file holds"));
+}
+
+// Puts the play duration the packets hold in place of an ASF header's, as the bytes pass from the
+// file to the demuxer: a header that says none makes the stream one of no length that cannot be
+// sought (the length alone could be found afterwards; the seeks could not).
+GstPadProbeReturn RepairPlayDuration(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) return GST_PAD_PROBE_OK;  // asked before a pull, with nothing pulled yet
+    const auto& repair = *static_cast<const AsfPlayDurationRepair*>(data);
+    const guint64 offset =
+        GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) : GST_PAD_PROBE_INFO_OFFSET(info);
+    const gsize size = gst_buffer_get_size(buffer);
+    if (offset == GST_BUFFER_OFFSET_NONE || repair.offset + 8 <= offset || repair.offset >= offset + size)
+        return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    for (guint64 i = 0; i < 8; ++i) {
+        const guint64 at = repair.offset + i;
+        if (at < offset || at >= offset + size) continue;
+        const auto byte = static_cast<guint8>(repair.value >> (8 * i));
+        gst_buffer_fill(buffer, static_cast<gsize>(at - offset), &byte, 1);
+    }
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+// Called when playbin has made the source of a file, on the thread that opens it or goes on into it.
+void SetUpSource(GstElement*, GstElement* source, gpointer)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "location")) return;
+    gchar* rawLocation = nullptr;
+    g_object_get(source, "location", &rawLocation, nullptr);
+    GCharPtr location(rawLocation);
+    if (!location) return;
+    const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location.get());
+    if (!repair) return;
+    GstPadPtr pad(gst_element_get_static_pad(source, "src"));
+    if (!pad) return;
+    // Owned by the probe from here, freed with it.
+    auto* kept = g_new(AsfPlayDurationRepair, 1);
+    *kept = *repair;
+    gst_pad_add_probe(pad.get(),
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
+                      RepairPlayDuration, kept, g_free);
+}
+
+// The gapless advance, on the streaming thread, when the medium has been read to its end: hands the
+// pipeline the queued file. Playbin reads the new URI once this returns.
+void HandOverNext(GstElement*, gpointer data)
+{
+    auto* pipe = static_cast<GstMediaDevice::Pipeline*>(data);
+    const std::string uri = pipe->queue->HandOver();
+    if (!uri.empty()) g_object_set(pipe->playbin.get(), "uri", uri.c_str(), nullptr);
+}
+
+// The end of a track, or the start of the next one handed over, is otherwise seen on the next
+// tick, up to a tick late: the gap between two tracks would grow by that much. Errors wait for
+// the tick: one raised while opening is the opener's to tell, and a broken playback is not in a
+// hurry.
+GstBusSyncReply TellTheNews(GstBus*, GstMessage* message, gpointer data)
+{
+    auto* pipe = static_cast<GstMediaDevice::Pipeline*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS ||
+        (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_START && pipe->queue->HandedOver())) {
+        pipe->news->Tell();
+    }
+    return GST_BUS_PASS;
+}
+
+GstPadProbeReturn FollowSinkEvents(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* pipe = static_cast<GstMediaDevice::Pipeline*>(data);
+    const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+    if (type == GST_EVENT_STREAM_START) {
+        pipe->segmentSinceStreamStart = false;
+        if (pipe->queue->HandedOver()) pipe->sinkBeganHandedOver = true;
+    }
+    if (type == GST_EVENT_SEGMENT) pipe->segmentSinceStreamStart = true;
+    return GST_PAD_PROBE_OK;
+}
+
+}  // namespace
+
+void ConnectStreamingHooks(GstMediaDevice::Pipeline& pipe)
+{
+    gst_bus_set_sync_handler(pipe.bus.get(), TellTheNews, &pipe, nullptr);
+    g_signal_connect(pipe.playbin.get(), "deep-element-added", G_CALLBACK(CountDemuxers), &pipe);
+    g_signal_connect(pipe.playbin.get(), "about-to-finish", G_CALLBACK(HandOverNext), &pipe);
+    g_signal_connect(pipe.playbin.get(), "source-setup", G_CALLBACK(SetUpSource), nullptr);
+}
+
+void StopTellingNews(GstMediaDevice::Pipeline& pipe)
+{
+    gst_bus_set_sync_handler(pipe.bus.get(), nullptr, nullptr, nullptr);
+}
+
+void StopHandingOver(GstMediaDevice::Pipeline& pipe)
+{
+    g_signal_handlers_disconnect_by_func(pipe.playbin.get(), reinterpret_cast<gpointer>(HandOverNext), &pipe);
+}
+
+void WatchAudioSinkEvents(GstPad* sinkPad, GstMediaDevice::Pipeline& pipe)
+{
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, FollowSinkEvents, &pipe, nullptr);
+}
+
+}  // namespace rorizu::gst
