@@ -21,6 +21,7 @@
 #include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
 #include "platform/SoundServerProbe.h"
+#include "platform/StallClock.h"
 #include "platform/WmaDecoder.h"
 
 // The device's open: the pipeline made, the file prerolled on the pipeline's thread and waited for,
@@ -43,10 +44,14 @@ constexpr std::chrono::milliseconds kQuietBound{50};
 // slowly, is asked again after the interval while the wait lasts.
 constexpr std::chrono::milliseconds kServerSilenceBound{2000};
 constexpr std::chrono::milliseconds kServerAskInterval{500};
-// While the server answers, a file may take this long to open on a machine busy with other work:
-// past it, something is stuck for good (a file system that does not answer, say).
-constexpr std::chrono::seconds kOpenBound{20};
-constexpr const char* kOpenTooLong = "The file did not open within 20 seconds";
+// While the server answers, a file may take as long to open as the machine's other work makes it:
+// an open fails only when the pipeline's threads have stood still this long (a file system that
+// does not answer, say). They have worked in a second when they used this much of a core in it,
+// far more than the watch on the server costs.
+constexpr std::chrono::seconds kStillBound{20};
+constexpr std::chrono::milliseconds kStillWindow{1000};
+constexpr std::chrono::milliseconds kStillWork{20};
+constexpr const char* kOpenStandsStill = "The file did not open: reading it has stood still for 20 seconds";
 
 // The play flags: audio alone. Nothing ever shows the pictures, so no video is rendered (its
 // stream is still there, with the size in its caps); no subtitles, no software volume (the system's
@@ -259,6 +264,7 @@ std::optional<EMCIDeviceError> GstMediaDevice::WaitForPreroll(PrerollJob& job, s
 {
     const auto start = std::chrono::steady_clock::now();
     std::optional<ServerWatch> server;
+    StallClock stall(kStillWindow, kStillWork);
     for (;;) {
         bool pulse = false;
         {
@@ -274,9 +280,9 @@ std::optional<EMCIDeviceError> GstMediaDevice::WaitForPreroll(PrerollJob& job, s
             job.cancelled = true;
             return NoAnswer();
         }
-        if (waited >= kOpenBound) {
+        if (stall.StillFor() >= kStillBound) {
             job.cancelled = true;
-            return EMCIDeviceError(kOpenTooLong);
+            return EMCIDeviceError(kOpenStandsStill);
         }
         if (waited >= kQuietBound && waiting_) waiting_();
     }
