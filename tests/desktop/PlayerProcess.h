@@ -73,6 +73,8 @@ public:
                            const std::function<void(QProcessEnvironment&)>& environment = {})
         : PlayerProcess(PlayerBinary(), arguments, folder, environment)
     {}
+    // The player's process id, which is also its user-interface thread's.
+    pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
     // Through the shell, for arguments that are bytes in no encoding: `script` runs the player as
     // "$RORIZU" with whatever arguments it spells out (printf escapes, say).
     static std::unique_ptr<PlayerProcess> Shell(const QString& script, const QString& folder,

@@ -223,7 +223,8 @@ TEST_F(SessionTest, AFolderOf200000FilesHandedOverLeavesThePlayerAnswering)
     PlayerProcess first({QStringLiteral("warm.mp3")}, media.Path());
     ASSERT_TRUE(Plays(media(QStringLiteral("warm.mp3"))));
     auto questions = std::make_shared<test::BusQuestions>();
-    test::Watchdog watchdog([questions](std::function<void()> answered) { questions->Ask(std::move(answered)); });
+    test::Watchdog watchdog([questions](std::function<void()> answered) { questions->Ask(std::move(answered)); },
+                            first.Pid());
 
     PlayerProcess second({QStringLiteral("collection")}, media.Path());
     EXPECT_EQ(second.Finish(30000), 0);

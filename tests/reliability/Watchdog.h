@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
@@ -7,9 +10,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace rorizu::test {
@@ -19,6 +24,10 @@ namespace rorizu::test {
 // a handler that blocks the thread shows as a call that waits as long. A call still waiting when the
 // watch ends counts with its age so far, so a thread that never comes back is seen too; one stuck
 // for far longer than any test takes ends the process with a message, not with ctest's time-out.
+//
+// A machine busy with other work holds a thread that could run off its core for a while: that time
+// (the kernel's run-queue delay of the watched thread) is the machine's, not the thread's, and is
+// left out of each wait. A handler that blocks or works for long still counts in full.
 class Watchdog {
 public:
     static constexpr std::chrono::milliseconds kAnswerBound{500};
@@ -26,10 +35,16 @@ public:
     // on any thread. Called on the watch's own thread, which it must not hold up.
     using Ask = std::function<void(std::function<void()> answered)>;
 
-    // Watches this process's user-interface thread.
-    Watchdog() : Watchdog(AskTheApplication) {}
-    // Watches whatever `ask` reaches (another process's thread, over the bus).
-    explicit Watchdog(Ask ask) : ask_(std::move(ask)), thread_([this] { Run(); }) {}
+    // Watches this process's user-interface thread; made on that thread.
+    Watchdog() : Watchdog(AskTheApplication, ::gettid()) {}
+    // Watches whatever `ask` reaches: a thread of this or another process (over the bus), whose
+    // run-queue delay is read when its id is given (a process's main thread has the process's id).
+    explicit Watchdog(Ask ask, pid_t watchedThread = 0)
+        : schedstat_(watchedThread > 0 ? "/proc/" + std::to_string(watchedThread) + "/task/" +
+                                             std::to_string(watchedThread) + "/schedstat"
+                                       : std::string()),
+          ask_(std::move(ask)), thread_([this] { Run(); })
+    {}
     ~Watchdog() { Stop(); }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
@@ -61,10 +76,22 @@ private:
     static constexpr std::chrono::milliseconds kPostEvery{20};
     static constexpr std::chrono::seconds kHang{90};
 
+    // How long the watched thread has waited to run, in all, by the kernel's count; 0 when unknown.
+    std::chrono::nanoseconds RunQueueDelay() const
+    {
+        if (schedstat_.empty()) return std::chrono::nanoseconds(0);
+        std::ifstream in(schedstat_);
+        long long onCpu = 0;
+        long long waiting = 0;
+        if (!(in >> onCpu >> waiting)) return std::chrono::nanoseconds(0);
+        return std::chrono::nanoseconds(waiting);
+    }
+
     std::chrono::milliseconds OutstandingAge() const
     {
         if (!outstanding_) return std::chrono::milliseconds(0);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - postedAt_);
+        const auto age = Clock::now() - postedAt_ - (RunQueueDelay() - delayAtPost_);
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(age));
     }
 
     static void AskTheApplication(std::function<void()> answered)
@@ -81,6 +108,7 @@ private:
                 // one outstanding is the time the thread has not answered.
                 outstanding_ = true;
                 postedAt_ = Clock::now();
+                delayAtPost_ = RunQueueDelay();
                 const auto token = alive_;
                 lock.unlock();
                 ask_([this, token] {
@@ -105,6 +133,8 @@ private:
     bool stop_ = false;
     bool outstanding_ = false;
     Clock::time_point postedAt_;
+    std::chrono::nanoseconds delayAtPost_{0};
+    const std::string schedstat_;
     std::chrono::milliseconds longest_{0};
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     // Destroyed before what the answers touch: an asker with a thread of its own ends while the
