@@ -1,7 +1,9 @@
 # Fails when an include points against the layers: the rules see the standard library and the
 # platform's interfaces, and of each other only downwards (playback/ over playlist/: the playlist
 # sees nothing of playback/); the platform sees none of the layers above it; the windows (ui/) see
-# no start-up code, no GStreamer and no libpulse.
+# no start-up code, no GStreamer and no libpulse; the desktop's ways in (app/Mpris,
+# app/PendingCommands, app/SessionInstance) see no window: they reach the player through its
+# controller.
 #   cmake -DSOURCE_DIR=src -P LayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
@@ -45,6 +47,7 @@ check_layer(playback "${rules_forbidden}")
 check_layer(playlist "^(Q[A-Za-z]*|gst/.*|glib.*|pulse/.*|ui/.*|app/.*|playback/.*)$")
 check_layer(platform "^(Q[A-Za-z]*|playback/.*|playlist/.*|ui/.*|app/.*)$")
 check_layer(ui "^(gst/.*|glib.*|pulse/.*|app/.*)$")
+check_layer(app "^ui/.*$" Mpris PendingCommands SessionInstance)
 
 if(found)
   list(JOIN found "\n  " text)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -42,12 +43,18 @@ public:
     // TakeWentOn(): standing at the join, this one goes on at that many such reads (0: the next).
     // Below 0, only an Advance goes on.
     int joinReadsBeforeNews = -1;
+    // While set, Open waits as the real device waits on a slow preroll: it calls the waiting callback
+    // (where the caller keeps its windows answering) for as long as this returns true. A call that
+    // reaches the device meanwhile, which the device's contract forbids, is logged with
+    // " inside Open" after it.
+    std::function<bool()> whileOpening;
     DisplayTarget* display() const { return display_; }
     DisplayRect appliedRect() const { return applied_; }
 
     const std::string& FileName() const override { return fileName_; }
     void SetFileName(std::string path) override { fileName_ = std::move(path); }
     void SetDisplay(DisplayTarget* display) override { display_ = display; }
+    void SetWaitingCallback(std::function<void()> callback) override { waiting_ = std::move(callback); }
     void Open() override;
     void Close() override;
     bool IsOpen() const override { return open_; }
@@ -107,6 +114,7 @@ private:
     std::string lastError_;
     std::string queued_;
     std::string wentOn_;
+    std::function<void()> waiting_;
 };
 
 }  // namespace rorizu::test
