@@ -12,7 +12,7 @@
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseWaveVolume.h"
 #include "playback/PlaybackTick.h"
-#include "playlist/PlaylistCommands.h"
+#include "playback/PlaylistCommands.h"
 
 // Where the silence between two tracks goes. A two-entry playlist of tones plays on the GStreamer
 // device; the end of the first is watched for every millisecond (the player looks every tick, 16 ms),

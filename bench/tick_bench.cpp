@@ -54,7 +54,7 @@ void BM_TickRealWindow(benchmark::State& state)
     app.Form1->Timer1->OnTimer = {};  // the benchmark is the only one to tick
     app.Form1->show();
     fake.AddMedium("/music/Artist - Song.mp3", {kLongTrackMs, 0, 0});
-    auto& player = app.Form1->player();
+    auto& player = app.controller->player();
     rorizu::OpenFileCommand(player, "/music/Artist - Song.mp3");
     QApplication::processEvents();
     for (auto _ : state) {

@@ -1,15 +1,26 @@
-# Fails when an include points against the layers: the rules (playback/, playlist/) see only each
-# other, the standard library and the platform's interfaces; the platform sees none of the layers
-# above it; the windows (ui/) see no start-up code, no GStreamer and no libpulse.
+# Fails when an include points against the layers: the rules see the standard library and the
+# platform's interfaces, and of each other only downwards (playback/ over playlist/: the playlist
+# sees nothing of playback/); the platform sees none of the layers above it; the windows (ui/) see
+# no start-up code, no GStreamer and no libpulse; the desktop's ways in (app/Mpris,
+# app/PendingCommands, app/SessionInstance) see no window: they reach the player through its
+# controller.
 #   cmake -DSOURCE_DIR=src -P LayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(interfaces platform/MediaDevice.h platform/WaveVolume.h platform/CdAudio.h platform/PlayerError.h
-               platform/MemoryStatus.h platform/UniqueFd.h)
+               platform/MemoryStatus.h platform/UniqueFd.h platform/AtomicFile.h)
 set(found "")
 
 function(check_layer folder forbidden)
-  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  set(names ${ARGN})
+  if(NOT names)
+    set(names *)
+  endif()
+  set(files "")
+  foreach(name ${names})
+    file(GLOB_RECURSE some ${SOURCE_DIR}/${folder}/${name}.h ${SOURCE_DIR}/${folder}/${name}.cpp)
+    list(APPEND files ${some})
+  endforeach()
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line ${includes})
@@ -33,9 +44,10 @@ endfunction()
 
 set(rules_forbidden "^(Q[A-Za-z]*|gst/.*|glib.*|pulse/.*|ui/.*|app/.*)$")
 check_layer(playback "${rules_forbidden}")
-check_layer(playlist "${rules_forbidden}")
+check_layer(playlist "^(Q[A-Za-z]*|gst/.*|glib.*|pulse/.*|ui/.*|app/.*|playback/.*)$")
 check_layer(platform "^(Q[A-Za-z]*|playback/.*|playlist/.*|ui/.*|app/.*)$")
 check_layer(ui "^(gst/.*|glib.*|pulse/.*|app/.*)$")
+check_layer(app "^ui/.*$" Mpris PendingCommands SessionInstance)
 
 if(found)
   list(JOIN found "\n  " text)

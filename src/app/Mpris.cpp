@@ -11,12 +11,12 @@
 
 #include "app/DesktopTypes.h"
 #include "app/PlayerApplication.h"
+#include "app/PlayerController.h"
 #include "platform/AppIdentity.h"
 #include "playback/ShownName.h"
 #include "playback/Sliders.h"
 #include "playback/Transport.h"
 #include "playlist/FileUri.h"
-#include "ui/Unit1.h"
 
 namespace rorizu {
 
@@ -139,14 +139,15 @@ private:
 };
 
 MprisService::MprisService(PlayerApplication& app)
-    : app_(app), pending_(PendingCommands::Runners{
-                     [this](int firstStep, std::int64_t steps) {
-                         Run([firstStep, steps](Player& p) { StepEntriesCommand(p, firstStep, steps); });
-                     },
-                     [this](const std::vector<std::vector<std::string>>& drops) { app_.Form1->OpenFilesInTurn(drops); },
-                     [this](std::int64_t offsetUs) { SeekBy(offsetUs); },
-                     [this](const std::string& trackId, std::int64_t positionUs) { SeekTo(trackId, positionUs); },
-                 })
+    : app_(app),
+      pending_(PendingCommands::Runners{
+          [this](int firstStep, std::int64_t steps) {
+              Run([firstStep, steps](Player& p) { StepEntriesCommand(p, firstStep, steps); });
+          },
+          [this](const std::vector<std::vector<std::string>>& drops) { app_.controller->OpenFilesInTurn(drops); },
+          [this](std::int64_t offsetUs) { SeekBy(offsetUs); },
+          [this](const std::string& trackId, std::int64_t positionUs) { SeekTo(trackId, positionUs); },
+      })
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
@@ -155,7 +156,7 @@ MprisService::MprisService(PlayerApplication& app)
 MprisService::~MprisService()
 {
     if (!published_) return;
-    if (app_.Form1) app_.Form1->OnTicked = nullptr;
+    if (app_.controller) app_.controller->OnTicked = nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(kServiceName);
     bus.unregisterObject(kObjectPath);
@@ -172,19 +173,19 @@ bool MprisService::Publish()
     }
     published_ = true;
     told_.at = std::chrono::steady_clock::now();
-    app_.Form1->OnTicked = [this] { AfterTick(); };
+    app_.controller->OnTicked = [this] { AfterTick(); };
     return true;
 }
 
 Player& MprisService::player()
 {
-    return app_.Form1->player();
+    return app_.controller->player();
 }
 
 void MprisService::Run(const std::function<void(Player&)>& command)
 {
-    app_.Form1->Handle(command);
-    app_.Form1->RequestTick();
+    app_.controller->Handle(command);
+    app_.controller->RequestTick();
 }
 
 // Every method only leaves its command with pending_ and returns: the client has its answer before
@@ -192,12 +193,12 @@ void MprisService::Run(const std::function<void(Player&)>& command)
 
 void MprisService::Raise()
 {
-    pending_.Then([this] { app_.Form1->BringToFront(); });
+    pending_.Then([this] { app_.controller->BringToFront(); });
 }
 
 void MprisService::Quit()
 {
-    pending_.Then([this] { app_.Form1->close(); });
+    pending_.Then([this] { app_.controller->Close(); });
 }
 
 void MprisService::Play()
@@ -267,9 +268,9 @@ void MprisService::SeekBy(std::int64_t offsetUs)
         return;
     }
     const auto ms = static_cast<std::int32_t>(std::max<std::int64_t>(target, 0) / 1000);
-    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
+    app_.controller->Handle([ms](Player& p) { SeekToPosition(p, ms); });
     TellSeeked();
-    app_.Form1->RequestTick();
+    app_.controller->RequestTick();
 }
 
 void MprisService::SeekTo(const std::string& trackId, std::int64_t positionUs)
@@ -280,14 +281,14 @@ void MprisService::SeekTo(const std::string& trackId, std::int64_t positionUs)
     if (QString::fromStdString(trackId) != TrackId().path()) return;
     if (positionUs < 0 || positionUs > std::int64_t{app_.platform.device->Length()} * 1000) return;
     const auto ms = static_cast<std::int32_t>(positionUs / 1000);
-    app_.Form1->Handle([ms](Player& p) { SeekToPosition(p, ms); });
+    app_.controller->Handle([ms](Player& p) { SeekToPosition(p, ms); });
     TellSeeked();
-    app_.Form1->RequestTick();
+    app_.controller->RequestTick();
 }
 
 bool MprisService::Midway() const
 {
-    return app_.Form1 && app_.Form1->Waiting() && published_;
+    return app_.controller && app_.controller->Waiting() && published_;
 }
 
 QString MprisService::PlaybackStatus()

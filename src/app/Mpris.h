@@ -19,7 +19,8 @@ struct Player;
 // The player as the desktop's media controls see it (MPRIS 2.2, the root and the Player
 // interfaces at /org/mpris/MediaPlayer2, under org.mpris.MediaPlayer2.rorizu). Each method is
 // answered at once; the player's own command for it runs afterwards from the event loop
-// (PendingCommands), through the error boundary of the windows. What changed is told with
+// (PendingCommands), through the player's controller and its one error boundary, as the window's
+// buttons run theirs. What changed is told with
 // PropertiesChanged after the tick that sees it.
 class MprisService : public QObject {
     Q_OBJECT

@@ -28,18 +28,23 @@ PlatformParts MakeLinuxPlatform()
 
 PlayerApplication::PlayerApplication(PlatformParts parts) : platform(std::move(parts))
 {
+    controller = std::make_unique<PlayerController>(
+        PlayerController::Parts{state, *platform.device, store, playlist, *platform.volume});
     Form1 = std::make_unique<ui::TForm1>(
-        ui::TForm1::Parts{state, *platform.device, store, playlist, *platform.volume, *platform.cd});
+        ui::TForm1::Parts{state, *platform.device, store, playlist, *platform.volume, *platform.cd, *controller});
     Form2 = std::make_unique<ui::TForm2>();
     Form3 = std::make_unique<ui::TForm3>(platform.memory);
     Form1->AttachWindows(*Form2, *Form3);
+    controller->Attach(*Form1, *Form1, *Form2, Form2.get());
 }
 
 PlayerApplication::~PlayerApplication()
 {
+    controller->Detach();
     Form3.reset();
     Form2.reset();
     Form1.reset();
+    controller.reset();
 }
 
 void PrepareEnvironment()

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "app/PlayerController.h"
 #include "platform/CdAudio.h"
 #include "platform/MediaDevice.h"
 #include "platform/MemoryStatus.h"
@@ -28,8 +29,9 @@ struct PlatformParts {
 
 PlatformParts MakeLinuxPlatform();
 
-// The running player: owns the player state, the stores and the platform's pieces, and the three
-// windows, made in their order. The windows go first when it ends; the device closes after them.
+// The running player: owns the player state, the stores and the platform's pieces, the controller
+// that every command goes through, and the three windows, made in their order. The controller lets
+// go of the windows first when it ends, then the windows go; the device closes after them.
 class PlayerApplication {
 public:
     explicit PlayerApplication(PlatformParts platform);
@@ -39,6 +41,7 @@ public:
     PositionStore store;
     Playlist playlist;
     PlatformParts platform;
+    std::unique_ptr<PlayerController> controller;
     std::unique_ptr<ui::TForm1> Form1;
     std::unique_ptr<ui::TForm2> Form2;
     std::unique_ptr<ui::TForm3> Form3;

@@ -11,7 +11,6 @@
 #include "app/Mpris.h"
 #include "app/PlayerApplication.h"
 #include "app/SessionInstance.h"
-#include "ui/Unit1.h"
 
 namespace {
 
@@ -75,14 +74,15 @@ int main(int argc, char** argv)
     rorizu::PlayerApplication player(rorizu::MakeLinuxPlatform());
     std::unique_ptr<rorizu::MprisService> mpris;
     if (role == rorizu::SessionInstance::Role::First) {
-        session.OnOpen = [&player](std::vector<std::string> files) { player.Form1->OpenFiles(files); };
-        session.OnActivate = [&player] { player.Form1->BringToFront(); };
+        session.OnOpen = [&player](std::vector<std::string> files) { player.controller->OpenFiles(files); };
+        session.OnActivate = [&player] { player.controller->BringToFront(); };
         mpris = std::make_unique<rorizu::MprisService>(player);
         if (!mpris->Publish()) mpris.reset();
     }
     if (!line.files.empty()) {
         // Once the windows are up, as a drop of the same files would come.
-        QTimer::singleShot(0, player.Form1.get(), [&player, files = line.files] { player.Form1->OpenFiles(files); });
+        QTimer::singleShot(0, player.controller.get(),
+                           [&player, files = line.files] { player.controller->OpenFiles(files); });
     }
     const int status = rorizu::RunPlayer(player);
     mpris.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace rorizu {
 
@@ -16,6 +17,28 @@ std::string ShownName(std::string_view path)
         if (const void* at = ::memrchr(path.data(), separator, path.size())) {
             start = std::max(start, static_cast<std::size_t>(static_cast<const char*>(at) - path.data()) + 1);
         }
+    }
+    return std::string(path.substr(start, kShownNameBytes));
+}
+
+std::string ExtractFileName(std::string_view path)
+{
+    size_t start = 0;
+    const auto isAsciiLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
+        start = 2;
+    }
+    if (path.empty()) {
+        return {};
+    }
+    // Each separator looked for from the end on its own, which is many times faster than testing
+    // every byte against both on a path of megabytes.
+    const auto last = [path](char separator) -> const char* {
+        return static_cast<const char*>(::memrchr(path.data(), separator, path.size()));
+    };
+    const char* separator = std::max(last('/'), last('\\'), std::less<const char*>());
+    if (separator && static_cast<size_t>(separator - path.data()) >= start) {
+        start = static_cast<size_t>(separator - path.data()) + 1;
     }
     return std::string(path.substr(start, kShownNameBytes));
 }

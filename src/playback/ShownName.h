@@ -14,4 +14,9 @@ inline constexpr std::size_t kShownNameBytes = 8192;
 // other systems use '\'.
 std::string ShownName(std::string_view path);
 
+// The text after the last '/', '\' or the drive colon ("D:song.wav"); the whole path when it has
+// none of them. Any other colon is an ordinary file-name character here. At most kShownNameBytes
+// of it, as every shown name.
+std::string ExtractFileName(std::string_view path);
+
 }  // namespace rorizu

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/PlayerError.h"
-#include "playback/ShownName.h"
 
 namespace rorizu {
 
@@ -38,13 +37,9 @@ std::string ReadPlaylistBytes(const std::string& fileName);
 // Reads and parses the whole file; raises EFOpenError.
 std::vector<std::string> LoadPlaylistFile(const std::string& fileName);
 
-// Writes to a temporary file in the same folder, then renames it over `fileName`, so a failure
-// half-way leaves the old file intact. Raises EFCreateError.
+// Writes the list through the platform's crash-safe save (WriteFileAtomically: a temporary file in
+// the same folder renamed over `fileName`), so a failure half-way leaves the old file intact.
+// Raises EFCreateError with the system's reason.
 void SavePlaylistFile(const std::string& fileName, const std::vector<std::string>& paths);
-
-// The text after the last '/', '\' or the drive colon ("D:song.wav"); the whole path when it has
-// none of them. Any other colon is an ordinary file-name character here. At most kShownNameBytes
-// of it, as every shown name.
-std::string ExtractFileName(std::string_view path);
 
 }  // namespace rorizu

@@ -13,12 +13,12 @@
 #include "platform/FolderWalk.h"
 #include "playback/FrameMetrics.h"
 #include "playback/PlaybackTick.h"
+#include "playback/PlaylistCommands.h"
 #include "playback/Sliders.h"
 #include "playback/TrackLoading.h"
 #include "playback/Transport.h"
 #include "playback/WindowDrag.h"
 #include "playlist/FileUri.h"
-#include "playlist/PlaylistCommands.h"
 #include "ui/ErrorBox.h"
 #include "ui/FileDialogs.h"
 #include "ui/FolderWalkQueue.h"
@@ -99,7 +99,8 @@ void SetLabelText(Label* label, const QString& text)
 
 }  // namespace
 
-TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), parts_(parts)
+TForm1::TForm1(Parts parts)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), parts_(parts), commands_(parts.commands)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -122,31 +123,12 @@ TForm1::TForm1(Parts parts) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowH
     FormResize();
     qApp->installEventFilter(this);
     Timer1->Start();
-    // While nothing moves the tick runs seldom; what changes then is shown at once all the same.
-    parts_.device.SetNewsCallback([this] { RequestTick(); });
-    parts_.volume.SetChangeCallback([this] { RequestTick(); });
-    parts_.device.SetWaitingCallback([this] { KeepAnswering(); });
 }
 
 TForm1::~TForm1()
 {
     walks_.reset();
-    parts_.device.SetNewsCallback({});
-    parts_.volume.SetChangeCallback({});
-    parts_.device.SetWaitingCallback({});
     qApp->removeEventFilter(this);
-}
-
-void TForm1::RequestTick()
-{
-    if (tickRequested_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            tickRequested_ = false;
-            Timer1Timer();
-        },
-        Qt::QueuedConnection);
 }
 
 void TForm1::BuildControls()
@@ -249,48 +231,19 @@ void TForm1::NameControls()
     ListBox1->setAccessibleName(QStringLiteral("Список воспроизведения"));
 }
 
-void TForm1::Handle(const std::function<void(Player&)>& handler)
-{
-    if (!player_) return;
-    if (waiting_) {
-        waitedHandlers_.push_back(handler);
-        return;
-    }
-    RunHandler([&] { handler(*player_); });
-    RunWhatWaited();
-}
-
-void TForm1::KeepAnswering()
-{
-    if (waiting_) return;
-    waiting_ = true;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    waiting_ = false;
-}
-
-void TForm1::RunWhatWaited()
-{
-    if (waiting_ || tickRunning_) return;
-    while (!waitedHandlers_.empty()) {
-        const std::function<void(Player&)> next = waitedHandlers_.front();
-        waitedHandlers_.erase(waitedHandlers_.begin());
-        Handle(next);
-    }
-    if (std::exchange(tickWaited_, false)) RequestTick();
-    if (std::exchange(closeWaited_, false)) close();
-}
-
+// A handler may be held while another waits on the device (PlayerCommands::Handle) and run after the
+// call that asked for it has returned: what it needs it takes with it, by value.
 void TForm1::WireHandlers()
 {
-    BitBtn1->OnClick = [this] { Handle(PlayCommand); };
-    BitBtn2->OnClick = [this] { Handle(StopCommand); };
-    BitBtn3->OnClick = [this] { Handle(PauseCommand); };
-    BitBtn4->OnMouseDown = [this](Qt::MouseButton) { Handle(BackPressed); };
-    BitBtn4->OnMouseUp = [this](Qt::MouseButton) { Handle(BackReleased); };
-    BitBtn5->OnMouseDown = [this](Qt::MouseButton) { Handle(ForwardPressed); };
-    BitBtn5->OnMouseUp = [this](Qt::MouseButton) { Handle(ForwardReleased); };
-    BitBtn6->OnClick = [this] { Handle(ToStartCommand); };
-    BitBtn7->OnClick = [this] { Handle(ToEndCommand); };
+    BitBtn1->OnClick = [this] { commands_.Handle(PlayCommand); };
+    BitBtn2->OnClick = [this] { commands_.Handle(StopCommand); };
+    BitBtn3->OnClick = [this] { commands_.Handle(PauseCommand); };
+    BitBtn4->OnMouseDown = [this](Qt::MouseButton) { commands_.Handle(BackPressed); };
+    BitBtn4->OnMouseUp = [this](Qt::MouseButton) { commands_.Handle(BackReleased); };
+    BitBtn5->OnMouseDown = [this](Qt::MouseButton) { commands_.Handle(ForwardPressed); };
+    BitBtn5->OnMouseUp = [this](Qt::MouseButton) { commands_.Handle(ForwardReleased); };
+    BitBtn6->OnClick = [this] { commands_.Handle(ToStartCommand); };
+    BitBtn7->OnClick = [this] { commands_.Handle(ToEndCommand); };
     BitBtn11->OnClick = [this] { RunHandler([this] { CdTrayCommand(parts_.state, parts_.cd); }); };
     BitBtn12->OnClick = [this] { BitBtn12Click(); };
 
@@ -300,7 +253,7 @@ void TForm1::WireHandlers()
     BitBtn15->OnClick = [this] { RunHandler([this] { ClearPlaylist(parts_.playlist); }); };
     BitBtn18->OnClick = [this] { BitBtn18Click(); };
     BitBtn19->OnClick = [this] { BitBtn19Click(); };
-    ListBox1->OnDoubleClick = [this] { Handle(PlayCurrentEntry); };
+    ListBox1->OnDoubleClick = [this] { commands_.Handle(PlayCurrentEntry); };
     ListBox1->OnContextMenu = [this](QPoint at) { PopupMenu1->popup(at); };
     ListBox1->OnMouseDown = [this](Qt::MouseButton, int, int y) {
         RunHandler([&] { ReorderPress(parts_.state, parts_.playlist, y); });
@@ -309,19 +262,21 @@ void TForm1::WireHandlers()
         RunHandler([&] { ReorderRelease(parts_.state, parts_.playlist, y); });
     };
 
-    Image4->OnMouseDown = [this](Qt::MouseButton, int, int) { Handle(SeekThumbDown); };
-    Image4->OnMouseMove = [this](int x, int) { Handle([x](Player& p) { SeekThumbMove(p, x); }); };
-    Image4->OnMouseUp = [this](Qt::MouseButton, int, int) { Handle(SeekThumbUp); };
-    Image3->OnClick = [this] { Handle(SeekTrackClick); };
-    Image10->OnMouseDown = [this](Qt::MouseButton, int, int) { Handle(VolumeThumbDown); };
-    Image10->OnMouseMove = [this](int x, int) { Handle([x](Player& p) { VolumeThumbMove(p, x); }); };
-    Image10->OnMouseUp = [this](Qt::MouseButton, int, int) { Handle(VolumeThumbUp); };
-    Image9->OnClick = [this] { Handle(VolumeTrackClick); };
+    Image4->OnMouseDown = [this](Qt::MouseButton, int, int) { commands_.Handle(SeekThumbDown); };
+    Image4->OnMouseMove = [this](int x, int) { commands_.Handle([x](Player& p) { SeekThumbMove(p, x); }); };
+    Image4->OnMouseUp = [this](Qt::MouseButton, int, int) { commands_.Handle(SeekThumbUp); };
+    Image3->OnClick = [this] { commands_.Handle(SeekTrackClick); };
+    Image10->OnMouseDown = [this](Qt::MouseButton, int, int) { commands_.Handle(VolumeThumbDown); };
+    Image10->OnMouseMove = [this](int x, int) { commands_.Handle([x](Player& p) { VolumeThumbMove(p, x); }); };
+    Image10->OnMouseUp = [this](Qt::MouseButton, int, int) { commands_.Handle(VolumeThumbUp); };
+    Image9->OnClick = [this] { commands_.Handle(VolumeTrackClick); };
 
     for (auto [picture, panel] : {std::pair{Image5, menu}, std::pair{Image2, Panel3}}) {
         picture->OnMouseDown = [this, panel = panel](Qt::MouseButton, int, int) { StartWindowDrag(panel); };
-        picture->OnMouseMove = [this](int x, int y) { Handle([x, y](Player& p) { WindowDragMove(p, x, y); }); };
-        picture->OnMouseUp = [this](Qt::MouseButton, int, int) { Handle(WindowDragEnd); };
+        picture->OnMouseMove = [this](int x, int y) {
+            commands_.Handle([x, y](Player& p) { WindowDragMove(p, x, y); });
+        };
+        picture->OnMouseUp = [this](Qt::MouseButton, int, int) { commands_.Handle(WindowDragEnd); };
     }
 
     BitBtn8->OnClick = [this] { close(); };
@@ -339,8 +294,6 @@ void TForm1::AttachWindows(TForm2& form2, TForm3& form3)
 {
     form2_ = &form2;
     form3_ = &form3;
-    player_.emplace(
-        Player{parts_.state, parts_.device, parts_.store, parts_.playlist, parts_.volume, *this, form2, &form2});
     form2.OnFormClick = [this] {
         activateWindow();
         setFocus();
@@ -376,7 +329,7 @@ void TForm1::FormResize()
     BitBtn8->move(w - 30, BitBtn8->y());
     BitBtn99->move(w - 50, BitBtn99->y());
     BitBtn17->move(w - 70, BitBtn17->y());
-    if (!parts_.device.FileName().empty()) Handle(RefitDisplay);
+    if (!parts_.device.FileName().empty()) commands_.Handle(RefitDisplay);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -392,9 +345,9 @@ void TForm1::FormCloseQuery()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (waiting_) {
+    if (commands_.Waiting()) {
         event->ignore();
-        closeWaited_ = true;
+        commands_.CloseWhenDone();
         return;
     }
     walks_->Stop();
@@ -408,32 +361,24 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::StartWindowDrag(QWidget* panel)
 {
     const QPoint at = QCursor::pos();
-    Handle([&](Player& p) { WindowDragStart(p, panel->x(), panel->y(), at.x(), at.y()); });
+    commands_.Handle([x = panel->x(), y = panel->y(), at](Player& p) { WindowDragStart(p, x, y, at.x(), at.y()); });
 }
 
 void TForm1::Timer1Timer()
 {
-    // The rules of one tick never run inside those of another: a tick asked for meanwhile is
-    // dropped (the next one reads everything anew). An error's box comes up after the tick, and
-    // the ticks go on while it is up.
-    if (!player_ || tickRunning_) return;
-    if (waiting_) {
-        tickWaited_ = true;
-        return;
-    }
-    tickRunning_ = true;
-    RunTimerHandler([this] { rorizu::Timer1Timer(*player_); }, this);
-    tickRunning_ = false;
-    Timer1->SetBusy(TickIsBusy(*player_), TickFollowsOnlyPlayback(*player_));
-    if (OnTicked) OnTicked();
-    RunWhatWaited();
+    commands_.Tick();
+}
+
+void TForm1::PaceTick(bool busy, bool onlyPlayback)
+{
+    Timer1->SetBusy(busy, onlyPlayback);
 }
 
 void TForm1::BitBtn12Click()
 {
     const auto path = dialogs.OpenDialog1();
     if (!path) return;
-    Handle([&](Player& p) { OpenFileCommand(p, *path); });
+    commands_.Handle([path = *path](Player& p) { OpenFileCommand(p, path); });
 }
 
 void TForm1::BitBtn17Click()
@@ -486,7 +431,7 @@ void TForm1::FormKeyPress(const QString& text)
 {
     if (text.size() != 1) return;
     const char32_t character = text.at(0).unicode();
-    Handle([character](Player& p) { KeyToggle(p, character); });
+    commands_.Handle([character](Player& p) { KeyToggle(p, character); });
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& paths)
@@ -496,7 +441,7 @@ void TForm1::FormDropFiles(const std::vector<std::string>& paths)
     // taken at once, unless an earlier walk is still under way: they come after what it finds.
     constexpr std::size_t kTakenAtOnce = 64;
     if (paths.size() <= kTakenAtOnce && walks_->Idle() && !AnyFolderAmong(paths)) {
-        Handle([&](Player& p) { DropFilesCommand(p, paths); });
+        commands_.Handle([paths](Player& p) { DropFilesCommand(p, paths); });
         return;
     }
     walks_->Add(paths);
@@ -505,10 +450,11 @@ void TForm1::FormDropFiles(const std::vector<std::string>& paths)
 FolderWalkQueue::PartTaken TForm1::TakeWalkedPart(std::vector<std::string>& part, bool first)
 {
     // The rules are busy with something the device waits for: the part comes again after.
-    if (waiting_) return FolderWalkQueue::PartTaken::Later;
+    if (commands_.Waiting()) return FolderWalkQueue::PartTaken::Later;
     bool taken = false;
     if (first) {
-        Handle([&](Player& p) {
+        // Never held: not while the device waits, as above.
+        commands_.Handle([&](Player& p) {
             DropFilesCommand(p, part);
             taken = true;
         });
@@ -518,7 +464,7 @@ FolderWalkQueue::PartTaken TForm1::TakeWalkedPart(std::vector<std::string>& part
             taken = true;
         });
     }
-    RequestTick();
+    commands_.RequestTick();
     return taken ? FolderWalkQueue::PartTaken::Taken : FolderWalkQueue::PartTaken::Refused;
 }
 
@@ -538,7 +484,7 @@ void TForm1::OpenFiles(const std::vector<std::string>& paths)
 {
     BringToFront();
     FormDropFiles(paths);
-    RequestTick();
+    commands_.RequestTick();
 }
 
 void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops)
@@ -554,11 +500,11 @@ void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops)
         folders = folders || AnyFolderAmong(drop);
     }
     if (!folders && files <= kTakenAtOnce * drops.size() && walks_->Idle()) {
-        Handle([&](Player& p) { DropFilesInTurnCommand(p, drops); });
+        commands_.Handle([drops](Player& p) { DropFilesInTurnCommand(p, drops); });
     } else {
         for (const auto& drop : drops) walks_->Add(drop);
     }
-    RequestTick();
+    commands_.RequestTick();
 }
 
 void TForm1::BringToFront()
@@ -617,7 +563,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::Drop:
-        RequestTick();
+        commands_.RequestTick();
         break;
     default:
         break;

@@ -3,7 +3,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,8 +12,10 @@
 
 #include "platform/CdAudio.h"
 #include "playback/Player.h"
+#include "playback/PlayerCommands.h"
 #include "ui/FolderWalkQueue.h"
 #include "ui/PictureBox.h"
+#include "ui/PlayerWindow.h"
 #include "ui/PlaylistListBox.h"
 #include "ui/SkinButton.h"
 #include "ui/TickTimer.h"
@@ -34,8 +35,9 @@ struct MainWindowDialogs {
 };
 
 // The main window: a frameless, shaped window drawn from the skin's pictures, carrying every
-// control of the player. Its handlers only wire events to the player's rules.
-class TForm1 : public QWidget, public MainWindowView {
+// control of the player. Its handlers only wire events to the player's rules, through the player's
+// one command path (PlayerCommands).
+class TForm1 : public QWidget, public MainWindowView, public PlayerWindow {
 public:
     struct Parts {
         PlayerState& state;
@@ -44,6 +46,7 @@ public:
         Playlist& playlist;
         WaveVolume& volume;
         CdCommandSender& cd;
+        PlayerCommands& commands;
     };
 
     explicit TForm1(Parts parts);
@@ -51,7 +54,6 @@ public:
     // The display and About windows are made after the main window; handlers run only from then on.
     void AttachWindows(TForm2& form2, TForm3& form3);
 
-    Player& player() { return *player_; }
     MainWindowDialogs dialogs;
 
     // The client area inside the emulated frame, and the controls, by their design names.
@@ -96,22 +98,8 @@ public:
     void FormCloseQuery();
     void FormKeyPress(const QString& text);
     void FormDropFiles(const std::vector<std::string>& paths);
+    // Timer1's handler: the player's tick.
     void Timer1Timer();
-    // Runs the tick soon, from any thread; requests made before it runs come to one tick.
-    void RequestTick();
-    // Runs a handler that needs the whole player, through the one error boundary. One asked for
-    // while another waits on the device runs after it.
-    void Handle(const std::function<void(Player&)>& handler);
-    // Files from outside the window (the command line, a second start, the desktop's media
-    // controls): taken as a drop of the same paths, and the window comes to the front.
-    void OpenFiles(const std::vector<std::string>& paths);
-    // Files from outside in several calls that came in a row (OpenUri, a file a call): each
-    // call's files listed in turn and only the last call's played, as the calls one by one would
-    // leave the player.
-    void OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops);
-    void BringToFront();
-    // Called after every tick, for those outside the window who follow what it shows.
-    std::function<void()> OnTicked;
     void BitBtn12Click();
     void BitBtn17Click();
     void BitBtn18Click();
@@ -137,6 +125,18 @@ public:
     int VolumeThumbWidth() const override { return Image10->width(); }
     int CursorScreenX() const override;
 
+    // PlayerWindow
+    void PaceTick(bool busy, bool onlyPlayback) override;
+    // Files from outside the window (the command line, a second start, the desktop's media
+    // controls): taken as a drop of the same paths, and the window comes to the front.
+    void OpenFiles(const std::vector<std::string>& paths) override;
+    // Files from outside in several calls that came in a row (OpenUri, a file a call): each
+    // call's files listed in turn and only the last call's played, as the calls one by one would
+    // leave the player.
+    void OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops) override;
+    void BringToFront() override;
+    void CloseWindow() override { close(); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -146,18 +146,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // While the device waits (a file opening on a busy machine, a sound server asked whether it
-    // answers) the window keeps answering: it paints and takes what the desktop sends, and what
-    // that asks for waits its turn. The user's own input waits in the queue, in order.
-    void KeepAnswering();
-
-public:
-    // A handler waits on the device: what the player shows is half-way through a change.
-    bool Waiting() const { return waiting_; }
-
-private:
-    // What waited its turn, run once the handler that waited is done.
-    void RunWhatWaited();
     void BuildControls();
     void WireHandlers();
     void ShapeButtons();
@@ -169,13 +157,7 @@ private:
     void ShowWalk(bool busy, std::size_t found);
 
     Parts parts_;
-    std::optional<Player> player_;
-    bool tickRunning_ = false;
-    bool waiting_ = false;
-    std::vector<std::function<void(Player&)>> waitedHandlers_;
-    bool tickWaited_ = false;
-    bool closeWaited_ = false;
-    std::atomic<bool> tickRequested_{false};
+    PlayerCommands& commands_;
     // What the title label was last given, as the rules wrote it.
     std::string titleCaption_;
     TForm2* form2_ = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "PlayerFixture.h"
-#include "playlist/PlaylistCommands.h"
+#include "playback/PlaylistCommands.h"
 
 namespace rorizu {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestKit.h"
+#include "playback/PlaylistCommands.h"
 #include "playlist/FileUri.h"
 #include "playlist/M3uFile.h"
 #include "playlist/Playlist.h"
-#include "playlist/PlaylistCommands.h"
 #include "playlist/PlaylistFile.h"
 
 namespace rorizu {

@@ -7,10 +7,10 @@
 
 #include "PlayerFixture.h"
 #include "playback/PlaybackTick.h"
+#include "playback/PlaylistCommands.h"
 #include "playback/Sliders.h"
 #include "playback/TrackLoading.h"
 #include "playback/Transport.h"
-#include "playlist/PlaylistCommands.h"
 
 namespace rorizu {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "PlayerFixture.h"
 #include "TestKit.h"
-#include "playlist/PlaylistCommands.h"
+#include "playback/PlaylistCommands.h"
 #include "playlist/PlaylistFile.h"
 
 namespace rorizu {

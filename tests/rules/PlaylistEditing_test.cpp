@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "PlayerFixture.h"
+#include "playback/PlaylistCommands.h"
 #include "playback/TrackLoading.h"
-#include "playlist/PlaylistCommands.h"
 
 namespace rorizu {
 namespace {

@@ -1,4 +1,5 @@
 #include "TestKit.h"
+#include "playback/ShownName.h"
 #include "playlist/PlaylistFile.h"
 
 #include <gtest/gtest.h>

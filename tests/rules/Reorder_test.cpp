@@ -4,7 +4,7 @@
 #include <string>
 
 #include "PlayerFixture.h"
-#include "playlist/PlaylistCommands.h"
+#include "playback/PlaylistCommands.h"
 
 namespace rorizu {
 namespace {

@@ -70,6 +70,13 @@ void FakeMediaDevice::Open()
     open_ = false;
     mode_ = MediaMode::NotReady;
     if (!outputAvailable) throw EMCIDeviceError("No sound output", DeviceErrorKind::Output);
+    if (whileOpening) {
+        const std::size_t before = calls.size();
+        while (whileOpening()) {
+            if (waiting_) waiting_();
+        }
+        for (std::size_t i = before; i < calls.size(); ++i) calls[i] += " inside Open";
+    }
     auto it = media_.find(fileName_);
     if (it == media_.end()) throw EMCIDeviceError("Resource not found for reading: " + fileName_);
     medium_ = it->second;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -44,6 +45,11 @@ public:
     // at a Pump: standing at the join, this one goes on at the Pump after that many (0: the next).
     // Below 0, only an Advance goes on.
     int joinPumpsBeforeNews = -1;
+    // While set, Open waits as the real device waits on a slow preroll: it calls the waiting callback
+    // (where the caller keeps its windows answering) for as long as this returns true. A call that
+    // reaches the device meanwhile, which the device's contract forbids, is logged with
+    // " inside Open" after it.
+    std::function<bool()> whileOpening;
     DisplayTarget* display() const { return display_; }
     DisplayRect appliedRect() const { return applied_; }
 
@@ -51,6 +57,7 @@ public:
     const std::string& FileName() const override { return fileName_; }
     void SetFileName(std::string path) override { fileName_ = std::move(path); }
     void SetDisplay(DisplayTarget* display) override { display_ = display; }
+    void SetWaitingCallback(std::function<void()> callback) override { waiting_ = std::move(callback); }
     void Open() override;
     void Close() override;
     bool IsOpen() const override { return open_; }
@@ -100,6 +107,7 @@ private:
     bool endReached_ = false;
     std::int32_t beyondTheEnd_ = 0;
     std::string brokeWith_;
+    std::function<void()> waiting_;
 };
 
 }  // namespace rorizu::test

@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
@@ -12,10 +13,12 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "WindowDriving.h"
 #include "app/Mpris.h"
+#include "app/PlayerController.h"
 
 // What the window's own buttons and the tick change reaches the desktop's media controls: the
 // player's MPRIS object published on the test set-up's private session bus, watched from outside by
@@ -317,6 +320,90 @@ TEST(MprisWindow, CallsInARowComeToOneCommandEachAndKeepTheirOrder)
         }
         EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The window and the desktop share one command path: while the user's Open waits on the device (a
+// slow preroll), an OpenUri that comes in over the bus and a click on the window's Stop button are
+// both held by the one controller, and run after the open, in the order they came. None of them
+// reaches the device inside the open, and what a held command was given outlives the call that
+// gave it.
+TEST(MprisWindow, ACallAndAClickWhileAnOpenWaitsRunAfterItInTheirOrder)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+        << "no session bus: the test set-up starts a private one (scripts/dbus-up.sh)";
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    for (const char* path : {"/m/a.wav", "/m/b.wav", "/m/c.wav"}) w.device->AddMedium(path, {60000});
+    f1.OpenFiles({"/m/a.wav"});
+    ASSERT_EQ(w.device->Mode(), MediaMode::Playing);
+    MprisService mpris(*w.app);
+    ASSERT_TRUE(mpris.Publish());
+    Client client;
+    // A connection's first messages wait for the event loop: one call answered first.
+    QDBusPendingCall first = client.Send(QStringLiteral("Get"), {kPlayer, QStringLiteral("PlaybackStatus")}, kPath,
+                                         QStringLiteral("org.freedesktop.DBus.Properties"));
+    ASSERT_TRUE(PumpUntil([&] { return first.isFinished(); }, 20000));
+    PlayerController& controller = *w.app->controller;
+
+    // The open of b.wav waits until the call has come in and is held, and then a click on Stop has
+    // reached the window: delivered from inside the wait, as anything the window takes while the
+    // device waits is.
+    std::optional<QDBusPendingCall> call;
+    bool clickPosted = false, clicked = false, gaveUp = false;
+    std::size_t heldAtOnce = 0;
+    QElapsedTimer waited;
+    w.device->whileOpening = [&] {
+        // Only the user's open waits; one run inside it (a broken player) opens at once.
+        if (w.device->FileName() != "/m/b.wav" || clicked) return false;
+        if (!waited.isValid()) {
+            waited.start();
+            call.emplace(client.Send(QStringLiteral("OpenUri"), {Url("/m/c.wav")}));
+        }
+        // Bounded only so that a broken player fails the test instead of hanging it.
+        if (waited.elapsed() > 20000) {
+            gaveUp = true;
+            return false;
+        }
+        if (controller.HandlersWaiting() > 0 && !clickPosted) {
+            clickPosted = true;
+            QMetaObject::invokeMethod(
+                &f1,
+                [&] {
+                    QTest::mouseClick(f1.BitBtn2, Qt::LeftButton, {}, f1.BitBtn2->rect().center());
+                    heldAtOnce = controller.HandlersWaiting();
+                    clicked = true;
+                },
+                Qt::QueuedConnection);
+        }
+        QThread::msleep(2);
+        return true;
+    };
+    const std::size_t callsBefore = w.device->calls.size();
+    test::OpenThroughDialog(w, "/m/b.wav", std::nullopt);
+    w.device->whileOpening = nullptr;
+    ASSERT_FALSE(gaveUp) << "the call and the click did not both come in while the open waited; answered: "
+                         << (call && call->isFinished()) << ", held: " << controller.HandlersWaiting();
+    EXPECT_EQ(heldAtOnce, 2u) << "the call and the click wait in the one controller";
+    ASSERT_TRUE(call.has_value()) << "the open did not wait";
+    EXPECT_TRUE(PumpUntil([&] { return call->isFinished(); }, 20000));
+    EXPECT_FALSE(call->isError()) << call->error().message().toStdString();
+
+    // The open, then the call's open of c.wav, then the click's stop: c.wav listed, loaded, stopped.
+    EXPECT_TRUE(PumpUntil([&] { return w.device->Mode() == MediaMode::Stopped; }, 10000));
+    EXPECT_EQ(w.app->playlist.Paths(), (std::vector<std::string>{"/m/a.wav", "/m/b.wav", "/m/c.wav"}));
+    EXPECT_EQ(w.app->state.CurrentTrackPath, "/m/c.wav");
+    const auto seen = test::CallsSince(w, callsBefore);
+    std::string log;
+    for (const std::string& c : seen) log += c + "; ";
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [](const std::string& c) { return c.find("inside Open") != std::string::npos; }),
+              0)
+        << log;
+    const auto lastOpen = std::find(seen.rbegin(), seen.rend(), "Open");
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), "Open"), 2) << log;
+    EXPECT_NE(std::find(seen.rbegin(), lastOpen, "Stop"), lastOpen) << "no Stop after the last open: " << log;
+    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // OpenUri of a file that is not there: the client has its answer before the error box comes up,

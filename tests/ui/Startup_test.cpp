@@ -49,11 +49,11 @@ TEST(Shutdown, ClosingClearsTheDeviceFileName)
     w.device->AddMedium("/m/a.wav", {3000});
     w.form1().dialogs.OpenDialog1 = [] { return std::optional<std::string>("/m/a.wav"); };
     w.form1().BitBtn12Click();
-    ASSERT_TRUE(w.form1().player().TrackLoaded());
+    ASSERT_TRUE(w.app->controller->player().TrackLoaded());
     w.form1().show();
     w.form1().close();
     EXPECT_TRUE(w.device->FileName().empty());
-    EXPECT_FALSE(w.form1().player().TrackLoaded());
+    EXPECT_FALSE(w.app->controller->player().TrackLoaded());
 }
 
 TEST(OpenFile, RealFilesOfEveryFormatPlayAndAFailedOneAppendsNothing)

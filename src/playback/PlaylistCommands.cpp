@@ -1,4 +1,4 @@
-#include "playlist/PlaylistCommands.h"
+#include "playback/PlaylistCommands.h"
 
 #include <algorithm>
 #include <iterator>
