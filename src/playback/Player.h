@@ -21,13 +21,13 @@ struct VideoBox {
 // window owns the views; the app owns the state, the stores and the devices.
 struct Player {
     PlayerState& state;
-    MediaDevice& device;   // MediaPlayer1
-    PositionStore& store;  // TrackBar1
-    Playlist& playlist;    // ListBox1 and ListBox2
+    MediaDevice& device;   // the one media device, which holds the loaded track
+    PositionStore& store;  // the seek bar's position, as the rules keep it
+    Playlist& playlist;    // the entries shown and their paths
     WaveVolume& volume;
-    MainWindowView& view;          // Form1
-    DisplayWindow& display;        // Form2, as the rules size and place it
-    DisplayTarget* displayTarget;  // Form2, as the device draws into it
+    MainWindowView& view;          // the main window
+    DisplayWindow& display;        // the display window, as the rules size and place it
+    DisplayTarget* displayTarget;  // the display window, as the device draws into it
 
     // A track counts as loaded while the device has a file name.
     bool TrackLoaded() const { return !device.FileName().empty(); }

@@ -9,7 +9,7 @@ namespace rorizu {
 // except ZoomPercent, which the main window's creation sets to 100.
 struct PlayerState {
     std::string CurrentTrackPath;  // file-system bytes of the loaded track
-    // Ours: the title label's caption for the loaded track, made once at its load. The tick shows
+    // The title label's caption for the loaded track, made once at its load. The tick shows
     // it every time, and the path may be a playlist line of megabytes.
     std::string CurrentTrackTitle;
     std::int32_t UserPaused = 0;
@@ -30,16 +30,16 @@ struct PlayerState {
     std::int32_t ReorderIndex = 0;
     std::int32_t ReorderStartY = 0;
 
-    // Ours, for the playlist advance over entries that cannot be opened: set when the advance
+    // The playlist advance over entries that cannot be opened: set when the advance
     // failed to open its entry, so the next tick moves on; counts such failures in a row so a
     // playlist of nothing but broken entries is tried once round and then left alone.
     std::int32_t AdvanceOpenFailed = 0;
     std::int32_t AdvanceFailuresInARow = 0;
 
-    // Ours: how many loads there have been, so that the desktop's media controls can tell a new
+    // How many loads there have been, so that the desktop's media controls can tell a new
     // load of the same file from the track going on.
     std::int32_t LoadCount = 0;
-    // Ours: the last load failed for want of a sound output, not because of its file. No other
+    // The last load failed for want of a sound output, not because of its file. No other
     // entry is tried then; Play tries this one again.
     std::int32_t OutputUnavailable = 0;
 };

@@ -31,7 +31,7 @@ void SeekThumbDown(Player& p);         // Image4MouseDown
 void SeekThumbMove(Player& p, int x);  // Image4MouseMove, x relative to the thumb
 void SeekThumbUp(Player& p);           // Image4MouseUp
 void SeekTrackClick(Player& p);        // Image3Click
-// Ours, for the desktop's media controls: the seek thumb pressed, moved to `ms` and released, in
+// For the desktop's media controls: the seek thumb pressed, moved to `ms` and released, in
 // one go (the store clamps `ms` into the track).
 void SeekToPosition(Player& p, std::int32_t ms);
 

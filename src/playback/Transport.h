@@ -20,7 +20,7 @@ void ToEndCommand(Player& p);     // BitBtn7Click
 // FormKeyPress with the typed character (a Unicode code point): "p", "§" and "з" toggle pause and
 // play.
 void KeyToggle(Player& p, char32_t character);
-// Ours, for the desktop's media keys and media controls. Next is the tick's advance, at once;
+// For the desktop's media keys and media controls. Next is the tick's advance, at once;
 // Previous its mirror image: the entry before the current one, the last from the first (or with
 // none current), loaded and played from its start. Both need more than one entry, as the advance
 // does.

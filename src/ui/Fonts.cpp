@@ -13,7 +13,7 @@ void InstallFontSubstitutes()
         QFont::insertSubstitutions(QString::fromLatin1(name), free);
 }
 
-QFont DesignFont(const QString& family, int pixelHeight)
+QFont SkinFont(const QString& family, int pixelHeight)
 {
     QFont font(family);
     font.setPixelSize(pixelHeight);

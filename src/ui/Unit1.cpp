@@ -42,7 +42,7 @@ Label* MakeLabel(QWidget* parent, const QString& caption, int left, int top, int
                  const QString& hint)
 {
     auto* label = new Label(caption, parent);
-    label->setFont(DesignFont(QStringLiteral("Tahoma"), pixelHeight));
+    label->setFont(SkinFont(QStringLiteral("Tahoma"), pixelHeight));
     // The colour through the palette, not a style sheet: a styled label costs several times as much
     // to paint, and the time code is painted on every tick.
     QPalette palette = label->palette();
@@ -104,7 +104,7 @@ TForm1::TForm1(Parts parts)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(SkinFont(QStringLiteral("MS Sans Serif"), 11));
     // The outer size of a framed window around the 269 x 392 client area; the window region later
     // cuts the emulated frame away.
     setFixedSize(kClientWidth + FrameMetrics::kLeft + FrameMetrics::kRight,
@@ -181,7 +181,7 @@ void TForm1::BuildControls()
     ListBox1 = new PlaylistListBox(parts_.playlist, Panel3);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(8, 104, 217, 247);
-    ListBox1->setFont(DesignFont(QStringLiteral("Tahoma"), 11));
+    ListBox1->setFont(SkinFont(QStringLiteral("Tahoma"), 11));
     ListBox1->setStyleSheet(
         QStringLiteral("QListView { background: black; color: yellow; border: none; outline: none; }"
                        "QListView::item { height: 13px; padding: 0px; }"

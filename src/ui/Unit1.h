@@ -56,7 +56,8 @@ public:
 
     MainWindowDialogs dialogs;
 
-    // The client area inside the emulated frame, and the controls, by their design names.
+    // The client area inside the emulated frame, and the controls, named by kind and number as the
+    // handlers that use them are.
     QWidget* client;
     QWidget* Panel3;
     PictureBox* Image2;
@@ -86,7 +87,7 @@ public:
     SkinButton* BitBtn8;
     SkinButton* BitBtn99;
     SkinButton* BitBtn17;
-    // Ours: while dropped folders are walked, how many sound files the walk has found so far.
+    // While dropped folders are walked, how many sound files the walk has found so far.
     QLabel* WalkLabel;
     QMenu* PopupMenu1;
     QAction* Delete1;

@@ -10,7 +10,7 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::Win
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Display"));
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(SkinFont(QStringLiteral("MS Sans Serif"), 11));
     setAutoFillBackground(true);
     // The picture area may shrink to nothing; Qt's own minimum would keep it at 1 x 1.
     setMinimumSize(0, 0);

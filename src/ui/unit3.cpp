@@ -32,7 +32,7 @@ TForm3::TForm3(const MemoryStatus& memory)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("О программе..."));
     setFixedSize(389, 325);
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(SkinFont(QStringLiteral("MS Sans Serif"), 11));
     const qreal dpr = qApp->devicePixelRatio();
 
     Image1 = new PictureBox(this);
@@ -44,8 +44,8 @@ TForm3::TForm3(const MemoryStatus& memory)
     Shape1->setGeometry(9, 272, 369, 1);
     Shape1->setStyleSheet(QStringLiteral("background: palette(mid);"));
 
-    const QFont small = DesignFont(QStringLiteral("Microsoft Sans Serif"), 9);
-    const QFont tahoma = DesignFont(QStringLiteral("Tahoma"), 11);
+    const QFont small = SkinFont(QStringLiteral("Microsoft Sans Serif"), 9);
+    const QFont tahoma = SkinFont(QStringLiteral("Tahoma"), 11);
     MakeLabel(this, QStringLiteral("Rorizu Player 2.2"), 4, 90, small, true);
     MakeLabel(this, QStringLiteral("Свободный медиаплеер для Linux"), 4, 101, small, true);
     MakeLabel(this, QStringLiteral("Разработчики Rorizu Player"), 56, 169, tahoma, false);

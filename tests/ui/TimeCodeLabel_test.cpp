@@ -33,7 +33,7 @@ TEST(TimeCodeLabel, PaintsExactlyWhatALabelPaints)
         QLabel reference;
         ui::TimeCodeLabel label;
         for (QLabel* l : {&reference, static_cast<QLabel*>(&label)}) {
-            l->setFont(ui::DesignFont(QStringLiteral("Tahoma"), pixelHeight));
+            l->setFont(ui::SkinFont(QStringLiteral("Tahoma"), pixelHeight));
             QPalette palette = l->palette();
             palette.setColor(QPalette::WindowText, QColor(0xc0, 0xc0, 0xc0));
             l->setPalette(palette);
