@@ -90,7 +90,7 @@ struct Scratch {
     test::TempDir tmp{"rorizu-atomic"};
 };
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileOnTmpfs : public ::testing::Test {
 protected:
     void TearDown() override
     {
@@ -201,7 +201,7 @@ TEST(AtomicFile, EachFailureGivesTheSystemsReasonAndLeavesTheFolderAsItWas)
 
 // The file systems that refuse a save: a full one where the old list is (its room is not there for
 // a second copy) and a read-only one.
-TEST_F(AtomicFileTest, AFullOrReadOnlyFileSystemGivesItsReasonAndKeepsTheOldContent)
+TEST_F(AtomicFileOnTmpfs, AFullOrReadOnlyFileSystemGivesItsReasonAndKeepsTheOldContent)
 {
     struct Case {
         const char* name;
