@@ -43,9 +43,10 @@ private:
     size_t at_ = 0;
 };
 
+// An empty one holds no memory at all, as a demuxer's empty header would.
 GstBuffer* Copy(const uint8_t* data, size_t size)
 {
-    return gst_buffer_new_memdup(data, size);
+    return size == 0 ? gst_buffer_new() : gst_buffer_new_memdup(data, size);
 }
 
 }  // namespace
