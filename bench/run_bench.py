@@ -119,6 +119,21 @@ def private_memory(cmd, settle):
         stop(proc)
 
 
+def wma_private_memory(harness, fixtures, runs):
+    """USS and PSS of the player after 5 s of thirty.wma, with its own WMA element and with
+    libav's avdec_wmav2 (--wma-by-libav), run by run: (own USS, own PSS, libav USS, libav PSS)."""
+    wma = os.path.join(fixtures, "thirty.wma")
+    own_uss, own_pss, libav_uss, libav_pss = [], [], [], []
+    for _ in range(runs):
+        uss, pss = private_memory([harness, "--drop", wma], 5)
+        own_uss.append(uss)
+        own_pss.append(pss)
+        uss, pss = private_memory([harness, "--wma-by-libav", "--drop", wma], 5)
+        libav_uss.append(uss)
+        libav_pss.append(pss)
+    return own_uss, own_pss, libav_uss, libav_pss
+
+
 def stop(proc):
     if proc.poll() is None:
         proc.send_signal(signal.SIGTERM)
@@ -374,15 +389,7 @@ def main():
     # What the player's own WMA element saves: the player playing the WMA with it, and with libav's
     # avdec_wmav2 instead (which loads libav's GStreamer plugin and its libraries), run by run.
     log("private memory while playing the WMA ...")
-    wma = os.path.join(fixtures, "thirty.wma")
-    own_uss, own_pss, libav_uss, libav_pss = [], [], [], []
-    for _ in range(1 if quick else 5):
-        uss, pss = private_memory([harness, "--drop", wma], 5)
-        own_uss.append(uss)
-        own_pss.append(pss)
-        uss, pss = private_memory([harness, "--wma-by-libav", "--drop", wma], 5)
-        libav_uss.append(uss)
-        libav_pss.append(pss)
+    own_uss, own_pss, libav_uss, libav_pss = wma_private_memory(harness, fixtures, 1 if quick else 5)
     saved = [b - a for a, b in zip(own_uss, libav_uss) if a is not None and b is not None]
     table.add("private memory (USS) while playing the WMA, own decoder, MiB", own_uss, 1, "report", libav_uss,
               "libav's avdec_wmav2")
