@@ -94,6 +94,46 @@ def vm_hwm_mib(pid):
     return float("nan")
 
 
+def private_and_proportional_mib(pid):
+    """Private memory (USS: Private_Clean + Private_Dirty) and PSS of the process, from
+    /proc/PID/smaps_rollup: what it costs the machine, its share of the pages it shares counted
+    as a share."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    return (fields["Private_Clean"] + fields["Private_Dirty"]) / 1024.0, fields["Pss"] / 1024.0
+
+
+def private_memory(cmd, settle):
+    """(USS, PSS) in MiB of the command after `settle` seconds, or (None, None) if it ended."""
+    proc = launch(cmd)
+    try:
+        time.sleep(settle)
+        if proc.poll() is not None:
+            return None, None
+        return private_and_proportional_mib(proc.pid)
+    finally:
+        stop(proc)
+
+
+def wma_private_memory(harness, fixtures, runs):
+    """USS and PSS of the player after 5 s of thirty.wma, with its own WMA element and with
+    libav's avdec_wmav2 (--wma-by-libav), run by run: (own USS, own PSS, libav USS, libav PSS)."""
+    wma = os.path.join(fixtures, "thirty.wma")
+    own_uss, own_pss, libav_uss, libav_pss = [], [], [], []
+    for _ in range(runs):
+        uss, pss = private_memory([harness, "--drop", wma], 5)
+        own_uss.append(uss)
+        own_pss.append(pss)
+        uss, pss = private_memory([harness, "--wma-by-libav", "--drop", wma], 5)
+        libav_uss.append(uss)
+        libav_pss.append(pss)
+    return own_uss, own_pss, libav_uss, libav_pss
+
+
 def stop(proc):
     if proc.poll() is None:
         proc.send_signal(signal.SIGTERM)
@@ -345,6 +385,16 @@ def main():
         table.add(f"resident memory while playing the {kind}, peak RSS MiB", rss, 1, "≤ baseline", base_mem,
                   "gst-play-1.0", mem_ratios)
     table.add("  reference: a bare Qt 6 window, peak RSS MiB", rss_ref, 1, "—")
+
+    # What the player's own WMA element saves: the player playing the WMA with it, and with libav's
+    # avdec_wmav2 instead (which loads libav's GStreamer plugin and its libraries), run by run.
+    log("private memory while playing the WMA ...")
+    own_uss, own_pss, libav_uss, libav_pss = wma_private_memory(harness, fixtures, 1 if quick else 5)
+    saved = [b - a for a, b in zip(own_uss, libav_uss) if a is not None and b is not None]
+    table.add("private memory (USS) while playing the WMA, own decoder, MiB", own_uss, 1, "report", libav_uss,
+              "libav's avdec_wmav2")
+    table.add("  USS the own decoder saves against libav's, MiB", saved, 1, "≥ 3 MiB")
+    table.add("PSS while playing the WMA, own decoder, MiB", own_pss, 1, "report", libav_pss, "libav's avdec_wmav2")
 
     # Start-up.
     log("start-up ...")

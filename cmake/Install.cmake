@@ -52,11 +52,23 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# What GStreamer loads at run time is not seen by the library scan: name it, and libavcodec, which
-# the WMA decoder loads itself. The soundfont for MIDI: the small one Debian ships, or any General
-# MIDI soundfont.
+# The WMA decoder loads libavcodec itself, by the soname of the major version its headers give
+# (libavcodec/version_major.h since 59, version.h before): the package of that library.
+find_file(RORIZU_AVCODEC_VERSION_HEADER NAMES version_major.h version.h
+          HINTS ${AVCODEC_INCLUDEDIR} ${AVCODEC_INCLUDE_DIRS} PATH_SUFFIXES libavcodec NO_CACHE)
+if(RORIZU_AVCODEC_VERSION_HEADER)
+  file(STRINGS ${RORIZU_AVCODEC_VERSION_HEADER} RORIZU_AVCODEC_MAJOR_LINE
+       REGEX "^#define[ \t]+LIBAVCODEC_VERSION_MAJOR[ \t]+[0-9]+")
+  string(REGEX REPLACE ".*LIBAVCODEC_VERSION_MAJOR[ \t]+([0-9]+).*" "\\1" RORIZU_AVCODEC_MAJOR
+         "${RORIZU_AVCODEC_MAJOR_LINE}")
+endif()
+if(NOT RORIZU_AVCODEC_MAJOR MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "LIBAVCODEC_VERSION_MAJOR not found in libavcodec's headers (${RORIZU_AVCODEC_VERSION_HEADER})")
+endif()
+# What GStreamer loads at run time is not seen by the library scan: name it, and libavcodec. The
+# soundfont for MIDI: the small one Debian ships, or any General MIDI soundfont.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libavcodec59, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins")
+    "libavcodec${RORIZU_AVCODEC_MAJOR}, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins")
 # A sound server is what the volume slider sets; without one the player plays through ALSA.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 include(CPack)

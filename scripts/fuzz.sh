@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (the "fuzz" preset: libFuzzer, ASan, UBSan) and runs each for
-# the given number of seconds: the playlist loader and the MP3 length scan. Exits non-zero when a
+# the given number of seconds: the playlist loader, the MP3 length scan, the ASF header reader and
+# the WMA element. Exits non-zero when a
 # fuzzer finds a crash, a hang or a broken invariant; the input that did it is left in
 # BUILD_DIR/NAME-artifacts/.
 #   scripts/fuzz.sh SECONDS [BUILD_DIR]
@@ -12,7 +13,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 cmake -S "$root" --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target playlist_fuzz mp3_scan_fuzz
+cmake --build "$build" -j4 --target playlist_fuzz mp3_scan_fuzz asf_header_fuzz wma_decoder_fuzz
 
 # A few small files of the kinds the playlist loader meets: every break style, empty lines, a NUL,
 # an INI-style playlist, non-ASCII and Windows paths.
@@ -40,6 +41,54 @@ tone 44100 -c:a libmp3lame -q:a 4 "$seeds/vbr-xing.mp3"
 tone 44100 -c:a libmp3lame -b:a 64k -metadata title=Tagged -id3v2_version 3 "$seeds/id3.mp3"
 { head -c 700 /dev/urandom; cat "$seeds/cbr.mp3"; } >"$seeds/junk-first.mp3"
 
+# Short WMA and WMV files, in packets small enough that a whole file fits the fuzzer's inputs:
+# WMA 2, WMA 1 on one channel, one with a video stream's header objects, and copies whose play
+# duration is 0, the header a repair is made for.
+seeds="$build/asf_header-seeds"
+mkdir -p "$seeds"
+asf() { ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=$1" "${@:2}"; }
+asf 0.5 -c:a wmav2 -b:a 32k -packet_size 512 -f asf "$seeds/wmav2.wma"
+asf 0.5 -ac 1 -ar 22050 -c:a wmav1 -b:a 24k -packet_size 256 -f asf "$seeds/wmav1-mono.wma"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=32x24:rate=5:duration=0.4 -f lavfi -i sine=duration=0.4 \
+  -c:v wmv2 -b:v 16k -c:a wmav2 -b:a 32k -packet_size 1024 -f asf "$seeds/video.wmv"
+for name in wmav2.wma video.wmv; do
+  # The file properties object comes first: its play duration lies 64 bytes into it.
+  cp "$seeds/$name" "$seeds/no-duration-$name"
+  dd if=/dev/zero of="$seeds/no-duration-$name" bs=1 seek=94 count=8 conv=notrunc status=none
+done
+
+# The WMA element's input: the stream's format as the demuxer gives it (version, channels, the rate
+# by its place in the fuzz target's table, block alignment, the bit rate by its place, the
+# encoder's header), then the packets the demuxer hands on, as many as fit 64 KiB.
+seeds="$build/wma_decoder-seeds"
+mkdir -p "$seeds"
+wma_seed() {
+  local src=$1 out=$2 packets caps
+  packets=$(mktemp -d)
+  caps=$(gst-launch-1.0 -v filesrc location="$src" ! asfdemux ! audio/x-wma ! multifilesink location="$packets/%05d" 2>&1 |
+    grep -o 'audio/x-wma, [^"]*' | head -n 1)
+  field() { sed -E "s/.*$1=\(int\)([0-9]+).*/\1/" <<<"$caps"; }
+  local version channels rate align bitrate header
+  version=$(field wmaversion) channels=$(field channels) rate=$(field rate) align=$(field block_align)
+  bitrate=$(field bitrate) header=$(sed -E 's/.*codec_data=\(buffer\)([0-9a-f]*).*/\1/' <<<"$caps")
+  local rates=(8000 11025 16000 22050 32000 44100 48000) bitrates=(0 16000 32000 48000 64000 128000 192000 320000)
+  local r=0 b=0 i
+  for i in "${!rates[@]}"; do [ "${rates[$i]}" = "$rate" ] && r=$i; done
+  for i in "${!bitrates[@]}"; do [ "${bitrates[$i]}" = "$bitrate" ] && b=$i; done
+  {
+    printf "\\x$(printf %02x $((version - 1)))\\x$(printf %02x "$channels")\\x$(printf %02x $r)"
+    printf "\\x$(printf %02x $((align >> 8)))\\x$(printf %02x $((align & 255)))\\x$(printf %02x $b)"
+    printf "\\x$(printf %02x $((${#header} / 2)))"
+    printf "$(sed -E 's/(..)/\\x\1/g' <<<"$header")"
+    cat "$packets"/*
+  } | head -c 65536 >"$out"
+  rm -rf "$packets"
+}
+asf 1 -ac 2 -c:a wmav2 -b:a 64k -f asf "$build/wma2.wma"
+asf 1 -ac 1 -ar 22050 -c:a wmav1 -b:a 32k -f asf "$build/wma1-mono.wma"
+wma_seed "$build/wma2.wma" "$seeds/wma2-stereo"
+wma_seed "$build/wma1-mono.wma" "$seeds/wma1-mono"
+
 run() {
   local name=$1 max_len=$2
   local corpus="$build/$name-corpus" artifacts="$build/$name-artifacts" log="$build/$name-fuzz.log"
@@ -56,3 +105,8 @@ run() {
 }
 run playlist 8192
 run mp3_scan 65536
+run asf_header 65536
+# Over GLib and GStreamer, which carry no frame pointers: the leak checker's stacks unwound from
+# debug information, so that the tests' suppressions of the libraries' own set-up apply.
+G_SLICE=always-malloc ASAN_OPTIONS="fast_unwind_on_malloc=0" \
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" run wma_decoder 65536

@@ -1,16 +1,10 @@
 #include "platform/AsfDuration.h"
-#include "platform/UniqueFd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <span>
-#include <vector>
+
+#include "platform/ByteSource.h"
 
 namespace rorizu {
 
@@ -43,123 +37,57 @@ constexpr std::uint32_t kBroadcastFlag = 0x01;
 // the header states no rate, or one that no stream has.
 constexpr std::uint64_t kSlowestRate = 1000;
 
-class File {
-public:
-    explicit File(const std::string& path) : file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-
-    std::uint64_t RegularSize() const
-    {
-        struct stat info {};
-        return file_.IsOpen() && ::fstat(file_.Get(), &info) == 0 && S_ISREG(info.st_mode)
-                   ? static_cast<std::uint64_t>(info.st_size)
-                   : 0;
-    }
-
-    // Up to `bytes` bytes from `at`; fewer where the file ends (or a read fails).
-    std::vector<std::uint8_t> Read(std::uint64_t at, std::size_t bytes) const
-    {
-        std::vector<std::uint8_t> out(bytes);
-        std::size_t got = 0;
-        while (got < bytes) {
-            const ssize_t n = ::pread(file_.Get(), out.data() + got, bytes - got, static_cast<off_t>(at + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        out.resize(got);
-        return out;
-    }
-
-private:
-    UniqueFd file_;
-};
-
-// Little-endian reads that fail, rather than run past the end, on a short buffer.
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes, std::size_t at = 0) : bytes_(bytes), at_(at) {}
-
-    bool Ok() const { return ok_; }
-    std::size_t At() const { return at_; }
-
-    std::uint64_t Number(std::size_t width)
-    {
-        if (!ok_ || at_ + width > bytes_.size()) {
-            ok_ = false;
-            return 0;
-        }
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{bytes_[at_ + i]} << (8 * i);
-        at_ += width;
-        return value;
-    }
-    // A field whose width is given by two bits of a flags byte: none, 1, 2 or 4 bytes.
-    std::uint64_t Field(unsigned typeBits) { return Number(std::array<std::size_t, 4>{0, 1, 2, 4}[typeBits & 3]); }
-    void Skip(std::uint64_t bytes)
-    {
-        if (!ok_ || bytes > bytes_.size() - at_) {
-            ok_ = false;
-            return;
-        }
-        at_ += static_cast<std::size_t>(bytes);
-    }
-    bool Is(const Guid& guid)
-    {
-        if (!ok_ || at_ + guid.size() > bytes_.size()) return false;
-        return std::memcmp(bytes_.data() + at_, guid.data(), guid.size()) == 0;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_;
-    bool ok_ = true;
-};
+// A field whose width is given by two bits of a flags byte: none, 1, 2 or 4 bytes.
+std::uint64_t Field(ByteReader& r, unsigned typeBits)
+{
+    return r.LittleEndian(std::array<std::size_t, 4>{0, 1, 2, 4}[typeBits & 3]);
+}
 
 // The latest presentation time (ms, preroll included) of the payloads in one data packet, 0 when
 // it carries none that says. A time past `latestBelievable` is taken for damage and passed over.
 std::uint64_t LatestPresentation(std::span<const std::uint8_t> packet, std::uint64_t latestBelievable)
 {
-    Reader r(packet);
-    const auto first = r.Number(1);
+    ByteReader r(packet);
+    const auto first = r.LittleEndian(1);
     // Error correction data comes first when the top bit says so; the flags byte follows it.
     std::uint64_t lengthFlags = first;
     if (first & 0x80) {
         r.Skip(first & 0x0F);
-        lengthFlags = r.Number(1);
+        lengthFlags = r.LittleEndian(1);
     }
-    const auto propertyFlags = r.Number(1);
-    r.Field(static_cast<unsigned>(lengthFlags >> 5));  // packet length
-    r.Field(static_cast<unsigned>(lengthFlags >> 1));  // sequence
-    r.Field(static_cast<unsigned>(lengthFlags >> 3));  // padding length
-    r.Skip(6);                                         // send time, duration
+    const auto propertyFlags = r.LittleEndian(1);
+    Field(r, static_cast<unsigned>(lengthFlags >> 5));  // packet length
+    Field(r, static_cast<unsigned>(lengthFlags >> 1));  // sequence
+    Field(r, static_cast<unsigned>(lengthFlags >> 3));  // padding length
+    r.Skip(6);                                          // send time, duration
     const bool multiple = (lengthFlags & 1) != 0;
     std::uint64_t payloads = 1;
     unsigned payloadLengthType = 0;
     if (multiple) {
-        const auto payloadFlags = r.Number(1);
+        const auto payloadFlags = r.LittleEndian(1);
         payloads = payloadFlags & 0x3F;
         payloadLengthType = static_cast<unsigned>(payloadFlags >> 6);
     }
     std::uint64_t latest = 0;
     for (std::uint64_t i = 0; i < payloads && r.Ok(); ++i) {
-        r.Skip(1);                                           // stream number
-        r.Field(static_cast<unsigned>(propertyFlags >> 4));  // media object number
-        const auto offset = r.Field(static_cast<unsigned>(propertyFlags >> 2));
-        const auto replicated = r.Field(static_cast<unsigned>(propertyFlags));
+        r.Skip(1);                                            // stream number
+        Field(r, static_cast<unsigned>(propertyFlags >> 4));  // media object number
+        const auto offset = Field(r, static_cast<unsigned>(propertyFlags >> 2));
+        const auto replicated = Field(r, static_cast<unsigned>(propertyFlags));
         const std::size_t replicatedAt = r.At();
         r.Skip(replicated);
         if (!r.Ok()) break;
         std::uint64_t time = 0;
         if (replicated >= 8) {
             // Media object size, then its presentation time.
-            time = Reader(packet, replicatedAt + 4).Number(4);
+            time = ByteReader(packet, replicatedAt + 4).LittleEndian(4);
         } else if (replicated == 1) {
             // A compressed payload keeps its presentation time where the offset would be.
             time = offset;
         }
         if (time <= latestBelievable) latest = std::max(latest, time);
         if (!multiple) break;
-        r.Skip(r.Field(payloadLengthType));
+        r.Skip(Field(r, payloadLengthType));
     }
     return latest;
 }
@@ -183,16 +111,16 @@ struct Layout {
 };
 
 // Empty when the file is not ASF with packets of one size.
-std::optional<Layout> ReadLayout(const File& file, std::uint64_t fileSize)
+std::optional<Layout> ReadLayout(ByteSource& file, std::uint64_t fileSize)
 {
     // Every file the player opens is asked: the first object's GUID alone, first.
-    if (!Reader(file.Read(0, kHeaderObject.size())).Is(kHeaderObject)) return std::nullopt;
+    if (!ByteReader(file.Read(0, kHeaderObject.size())).Is(kHeaderObject)) return std::nullopt;
     const auto head = file.Read(0, static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kHeaderBytes)));
-    Reader header(head);
+    ByteReader header(head);
     header.Skip(16);
     Layout layout;
-    layout.headerSize = header.Number(8);
-    const std::uint64_t objects = header.Number(4);
+    layout.headerSize = header.LittleEndian(8);
+    const std::uint64_t objects = header.LittleEndian(4);
     header.Skip(2);
 
     // Every object the bytes read hold: the rates may come after the file properties.
@@ -202,35 +130,35 @@ std::optional<Layout> ReadLayout(const File& file, std::uint64_t fileSize)
         const bool stream = header.Is(kStreamPropertiesObject);
         const bool bitrates = header.Is(kStreamBitratePropertiesObject);
         header.Skip(16);
-        const std::uint64_t objectSize = header.Number(8);
+        const std::uint64_t objectSize = header.LittleEndian(8);
         if (objectSize < 24) break;
         if (properties && layout.packetSize == 0) {
-            Reader p(head, objectAt + 64);
+            ByteReader p(head, objectAt + 64);
             layout.playDurationAt = objectAt + 64;
-            layout.playDuration = p.Number(8);
+            layout.playDuration = p.LittleEndian(8);
             p.Skip(8);  // send duration
-            layout.preroll = p.Number(8);
-            layout.flags = static_cast<std::uint32_t>(p.Number(4));
-            const auto minimum = p.Number(4);
-            const auto maximum = p.Number(4);
+            layout.preroll = p.LittleEndian(8);
+            layout.flags = static_cast<std::uint32_t>(p.LittleEndian(4));
+            const auto minimum = p.LittleEndian(4);
+            const auto maximum = p.LittleEndian(4);
             // Packets of one size are where they are counted to be; others would need walking.
             if (!p.Ok() || minimum != maximum || minimum < 32 || minimum > kMaxPacketBytes) return std::nullopt;
             layout.packetSize = static_cast<std::uint32_t>(minimum);
-            layout.StatesRate(p.Number(4));  // the file's maximum bit rate
+            layout.StatesRate(p.LittleEndian(4));  // the file's maximum bit rate
         } else if (stream) {
             // A sound's format (WAVEFORMATEX) states its average rate in bytes a second.
-            Reader p(head, objectAt + 24);
+            ByteReader p(head, objectAt + 24);
             if (p.Is(kAudioMedia)) {
                 p.Skip(78 - 24 + 8);
-                layout.StatesRate(p.Number(4) * 8);
+                layout.StatesRate(p.LittleEndian(4) * 8);
             }
         } else if (bitrates) {
             // Each stream's average bit rate, after its number.
-            Reader p(head, objectAt + 24);
-            const std::uint64_t records = p.Number(2);
+            ByteReader p(head, objectAt + 24);
+            const std::uint64_t records = p.LittleEndian(2);
             for (std::uint64_t r = 0; r < records && p.Ok(); ++r) {
                 p.Skip(2);
-                const std::uint64_t rate = p.Number(4);
+                const std::uint64_t rate = p.LittleEndian(4);
                 if (p.Ok()) layout.StatesRate(rate);
             }
         }
@@ -241,13 +169,13 @@ std::optional<Layout> ReadLayout(const File& file, std::uint64_t fileSize)
 }
 
 // The latest presentation time (ms, preroll included) in the last packets; 0 when none says.
-std::uint64_t LatestInLastPackets(const File& file, std::uint64_t fileSize, const Layout& layout)
+std::uint64_t LatestInLastPackets(ByteSource& file, std::uint64_t fileSize, const Layout& layout)
 {
     const auto dataHead = file.Read(layout.headerSize, 50);
-    Reader data(dataHead);
+    ByteReader data(dataHead);
     if (!data.Is(kDataObject)) return 0;
     data.Skip(16);
-    const std::uint64_t dataSize = data.Number(8);
+    const std::uint64_t dataSize = data.LittleEndian(8);
     if (!data.Ok()) return 0;
     const std::uint64_t packetsAt = layout.headerSize + 50;
     // What the data object says it holds, or what the file holds, whichever is less.
@@ -279,8 +207,8 @@ std::uint64_t LatestInLastPackets(const File& file, std::uint64_t fileSize, cons
 
 std::optional<std::int64_t> AsfPacketsMilliseconds(const std::string& path)
 {
-    const File file(path);
-    const std::uint64_t fileSize = file.RegularSize();
+    ByteSource file = ByteSource::OfFile(path);
+    const std::uint64_t fileSize = file.Size();
     const auto layout = ReadLayout(file, fileSize);
     if (!layout) return std::nullopt;
     const std::uint64_t latest = LatestInLastPackets(file, fileSize, *layout);
@@ -290,8 +218,8 @@ std::optional<std::int64_t> AsfPacketsMilliseconds(const std::string& path)
 
 std::optional<AsfPlayDurationRepair> RepairForPlayDuration(const std::string& path)
 {
-    const File file(path);
-    const std::uint64_t fileSize = file.RegularSize();
+    ByteSource file = ByteSource::OfFile(path);
+    const std::uint64_t fileSize = file.Size();
     const auto layout = ReadLayout(file, fileSize);
     // A broadcast has no play duration by design, and no length to find.
     if (!layout || (layout->flags & kBroadcastFlag) != 0) return std::nullopt;

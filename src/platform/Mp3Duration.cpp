@@ -1,15 +1,10 @@
 #include "platform/Mp3Duration.h"
-#include "platform/UniqueFd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "platform/ByteSource.h"
 
 namespace rorizu {
 
@@ -42,34 +37,28 @@ constexpr std::array<std::array<int, 14>, 5> kBitRates{{
     {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2/2.5 layers II, III
 }};
 
-// The bytes of a stream, read on demand, mostly front to back.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // The bytes from `at` on: at least `want` of them (`want` at most kMaxWant) unless the stream
-    // ends first, then what is left, maybe nothing.
-    virtual std::span<const std::uint8_t> From(std::uint64_t at, std::size_t want) = 0;
-    // The size of the whole stream as it stands now.
-    virtual std::uint64_t ExpectedSize() const = 0;
-    // True once the scan has read as much as it may.
-    virtual bool Spent() const = 0;
+// The first frame must appear near the start; further in, a file is something else.
+constexpr std::uint64_t kStartWindow = 1 << 20;
+// A run this long without a frame ends the stream, whatever follows: in a real file the frames
+// follow each other with at most a few bytes of junk between, and what is left of a damaged or
+// sparse file (holes read as zeros) is not worth walking to its end.
+constexpr std::uint64_t kResyncWindow = 1 << 20;
+// Frames are counted one by one over this much of the stream (some 8 minutes at 256 kbit/s); the
+// rest is estimated from the rate found so far, so that a huge file costs no more than this.
+constexpr std::uint64_t kCountedBytes = 16 << 20;
+constexpr int kFramesToStart = 3;
+constexpr int kFramesToResync = 2;
+// What all the bounds above can make the scan read of a file, with room to spare.
+constexpr std::uint64_t kReadBound = kCountedBytes + kStartWindow + 4 * kResyncWindow;
+// A file is read front to back in blocks of this.
+constexpr std::size_t kBlock = 256 * 1024;
+static_assert(kBlock <= ByteSource::kMaxWant);
 
-    static constexpr std::size_t kMaxWant = 64 * 1024;
-};
-
-class SpanSource : public ByteSource {
-public:
-    explicit SpanSource(std::span<const std::uint8_t> data) : data_(data) {}
-    std::span<const std::uint8_t> From(std::uint64_t at, std::size_t) override
-    {
-        return at >= data_.size() ? std::span<const std::uint8_t>() : data_.subspan(static_cast<std::size_t>(at));
-    }
-    std::uint64_t ExpectedSize() const override { return data_.size(); }
-    bool Spent() const override { return false; }
-
-private:
-    std::span<const std::uint8_t> data_;
-};
+// True once the scan has read as much of a file as it may.
+bool Spent(const ByteSource& source)
+{
+    return source.BytesRead() > kReadBound;
+}
 
 // Reads the first frame header at `p` (four bytes).
 std::optional<FrameHeader> ParseHeader(const std::uint8_t* p)
@@ -145,7 +134,7 @@ std::optional<std::uint64_t> FindFrame(ByteSource& source, std::uint64_t from, s
 {
     constexpr std::size_t kStep = 4096;
     std::uint64_t at = from;
-    while (at < limit && !source.Spent()) {
+    while (at < limit && !Spent(source)) {
         const auto chunk = source.From(at, kStep);
         if (chunk.size() < 4) return std::nullopt;
         // Every place here has a whole header's four bytes in the chunk.
@@ -170,12 +159,13 @@ bool Id3v2At(ByteSource& source, std::uint64_t at)
 
 std::uint64_t SkipId3v2Tags(ByteSource& source, std::uint64_t at)
 {
-    while (Id3v2At(source, at) && !source.Spent()) {
-        const std::uint8_t* p = source.From(at, 10).data();
+    while (Id3v2At(source, at) && !Spent(source)) {
+        ByteReader tag(source.From(at, 10));
+        tag.Skip(5);  // "ID3", the version
+        const bool footer = (tag.BigEndian(1) & 0x10) != 0;
         // The size is "synchsafe": four 7-bit groups.
-        const std::uint64_t size = (std::uint64_t(p[6] & 0x7F) << 21) | (std::uint64_t(p[7] & 0x7F) << 14) |
-                                   (std::uint64_t(p[8] & 0x7F) << 7) | std::uint64_t(p[9] & 0x7F);
-        const bool footer = (p[5] & 0x10) != 0;
+        std::uint64_t size = 0;
+        for (int i = 0; i < 4; ++i) size = (size << 7) | (tag.BigEndian(1) & 0x7F);
         at += 10 + size + (footer ? 10 : 0);
     }
     return at;
@@ -197,18 +187,6 @@ bool IsHeaderFrame(ByteSource& source, std::uint64_t at, const FrameHeader& h)
     return tagAt(xing, "Xing") || tagAt(xing, "Info") || tagAt(vbri, "VBRI");
 }
 
-// The first frame must appear near the start; further in, a file is something else.
-constexpr std::uint64_t kStartWindow = 1 << 20;
-// A run this long without a frame ends the stream, whatever follows: in a real file the frames
-// follow each other with at most a few bytes of junk between, and what is left of a damaged or
-// sparse file (holes read as zeros) is not worth walking to its end.
-constexpr std::uint64_t kResyncWindow = 1 << 20;
-// Frames are counted one by one over this much of the stream (some 8 minutes at 256 kbit/s); the
-// rest is estimated from the rate found so far, so that a huge file costs no more than this.
-constexpr std::uint64_t kCountedBytes = 16 << 20;
-constexpr int kFramesToStart = 3;
-constexpr int kFramesToResync = 2;
-
 std::optional<Mp3Frames> ScanFrames(ByteSource& source)
 {
     const std::uint64_t tagsEnd = SkipId3v2Tags(source, 0);
@@ -223,11 +201,11 @@ std::optional<Mp3Frames> ScanFrames(ByteSource& source)
     const std::uint64_t soundStart = at;
 
     for (;;) {
-        if (at - soundStart > kCountedBytes || source.Spent()) {
+        if (at - soundStart > kCountedBytes || Spent(source)) {
             // Beyond the bound the rest of the file is taken to hold frames at the rate of those
             // counted so far: exact for a constant bit rate, close for a variable one over this
             // much of it. A trailing tag counts as sound, a few milliseconds at most.
-            const std::uint64_t size = source.ExpectedSize();
+            const std::uint64_t size = source.Size();
             if (size > at && result.frames > 0) {
                 const double scale = static_cast<double>(size - at) / static_cast<double>(at - soundStart);
                 result.frames += static_cast<std::int64_t>(static_cast<double>(result.frames) * scale);
@@ -257,71 +235,6 @@ std::optional<Mp3Frames> ScanFrames(ByteSource& source)
     return result;
 }
 
-// A file read in blocks with pread. A short read is the end of the file, wherever it falls: the
-// file may be cut short while it is read (a download still being written, a file replaced in
-// place), and nothing is mapped that could then fault.
-class FileSource : public ByteSource {
-public:
-    explicit FileSource(const std::string& path)
-    {
-        // Non-blocking: a FIFO would otherwise wait for a writer in the open itself.
-        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        struct stat info {};
-        if (file.IsOpen() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode)) file_ = std::move(file);
-    }
-
-    bool IsOpen() const { return file_.IsOpen(); }
-
-    std::span<const std::uint8_t> From(std::uint64_t at, std::size_t want) override
-    {
-        if (at >= end_) return {};
-        const std::uint64_t bufferEnd = start_ + length_;
-        const bool inBuffer = at >= start_ && at <= bufferEnd;
-        if (!inBuffer || (at + want > bufferEnd && bufferEnd < end_)) Fill(at);
-        if (at < start_ || at > start_ + length_) return {};
-        return std::span<const std::uint8_t>(buffer_).subspan(static_cast<std::size_t>(at - start_),
-                                                              static_cast<std::size_t>(start_ + length_ - at));
-    }
-    // Asked anew: the file may have been cut or grown since the scan began.
-    std::uint64_t ExpectedSize() const override
-    {
-        struct stat info {};
-        return ::fstat(file_.Get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    }
-    bool Spent() const override { return read_ > kReadBound; }
-
-private:
-    // What all the bounds above can make the scan read, with room to spare.
-    static constexpr std::uint64_t kReadBound = kCountedBytes + kStartWindow + 4 * kResyncWindow;
-    static constexpr std::size_t kBlock = 256 * 1024;
-    static_assert(kBlock >= kMaxWant);
-
-    void Fill(std::uint64_t at)
-    {
-        start_ = at;
-        length_ = 0;
-        while (length_ < buffer_.size()) {
-            const ssize_t got = ::pread(file_.Get(), buffer_.data() + length_, buffer_.size() - length_,
-                                        static_cast<off_t>(at + length_));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                // The end, or a read error: either way nothing further can be counted.
-                end_ = at + length_;
-                break;
-            }
-            length_ += static_cast<std::size_t>(got);
-            read_ += static_cast<std::uint64_t>(got);
-        }
-    }
-
-    UniqueFd file_;
-    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kBlock);
-    std::uint64_t start_ = 0;
-    std::size_t length_ = 0;
-    std::uint64_t end_ = UINT64_MAX;
-    std::uint64_t read_ = 0;
-};
-
 }  // namespace
 
 std::int32_t Mp3Frames::Milliseconds() const
@@ -331,13 +244,13 @@ std::int32_t Mp3Frames::Milliseconds() const
 
 std::optional<Mp3Frames> ScanMp3Frames(std::span<const std::uint8_t> data)
 {
-    SpanSource source(data);
+    ByteSource source(data);
     return ScanFrames(source);
 }
 
 std::optional<Mp3Frames> ScanMp3File(const std::string& path)
 {
-    FileSource file(path);
+    ByteSource file = ByteSource::OfFile(path, kBlock);
     if (!file.IsOpen()) return std::nullopt;
     return ScanFrames(file);
 }
