@@ -8,15 +8,19 @@ set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
 # Locks: a test that takes one runs beside no other test that takes it.
 #  session-bus: the media controls' name on the shared private bus, published in-process by these
 #    tests; two owners at once would take each other's name. (The desktop tests, whose players own
-#    the player's names too, each run on a bus of their own: scripts/on-own-bus.sh.)
+#    the player's names too, each run on a bus of their own: scripts/on-own-servers.sh.)
 #  sink-volume: the shared sound server's default sink volume, set and read back.
 #  busy-core: the tests that keep the first core busy with a thread that never sleeps and put the
 #    whole process on it; two of them side by side would each see half of what they ask for.
+#  large-folder: the two folders of 200 000 files, made, walked and removed: side by side they
+#    would each wait on the other's file-system work.
 # The tests that kill, stop, restart or reconfigure a sound server, or record one's monitor, do it
 # to a server of their own (PrivatePulse.h) and need no lock.
 set(locks_session_bus "^(MprisWindow|TickCost)\\.")
 set(locks_sink_volume "^(OnExportedServer\\.|MprisTest\\.VolumeIsTheSystemVolume)")
+set(locks_large_folder "^(Drop|SessionTest)\\.AFolderOf200000Files")
 set(locks_busy_core "^(QuickTrackChanges\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
+set(heavy "^((Drop|SessionTest)\\.AFolderOf200000Files|TickCost\\.)")
 
 foreach(folder rules platform stress ui reliability desktop)
   set(env "RORIZU_FIXTURES=${fixtures_dir}")
@@ -31,7 +35,7 @@ foreach(folder rules platform stress ui reliability desktop)
   endif()
   foreach(test IN LISTS ${folder}_tests_TESTS)
     set(locks "")
-    foreach(lock session_bus sink_volume busy_core)
+    foreach(lock session_bus sink_volume busy_core large_folder)
       if(test MATCHES "${locks_${lock}}")
         string(REPLACE "_" "-" name "${lock}")
         list(APPEND locks ${name})
@@ -44,6 +48,12 @@ foreach(folder rules platform stress ui reliability desktop)
     endif()
     if(locks)
       set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
+    # The tests that keep more than one core busy for long (a folder walk's thread beside the
+    # window's, copies of names of tens of megabytes under the sanitizers) count for two, so that
+    # ctest leaves them room.
+    if(test MATCHES "${heavy}")
+      set_tests_properties("${test}" PROPERTIES PROCESSORS 2)
     endif()
     # The stress program's changes take most of a minute: started first, they end with the rest.
     if(folder STREQUAL "stress")
