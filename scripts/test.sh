@@ -46,7 +46,20 @@ if [ "$busy" = 1 ]; then
 fi
 
 # Every core: the tests that share a server's state take turns through ctest's resource locks.
-(cd "$root" && ctest --preset test --test-dir "$build" -j"$(nproc)") | tee "$build/ctest.log"
+if [ "$build" -ef "$root/build-test" ]; then
+  (cd "$root" && ctest --preset test -j"$(nproc)") | tee "$build/ctest.log"
+else
+  # ctest takes a preset's tests from the preset's own build folder only: elsewhere, the same
+  # environment and options from the preset, by hand.
+  eval "$(python3 - "$root/CMakePresets.json" "$root" <<'PY'
+import json, shlex, sys
+preset = next(p for p in json.load(open(sys.argv[1]))["testPresets"] if p["name"] == "test")
+for name, value in preset["environment"].items():
+    print(f"export {name}={shlex.quote(value.replace('${sourceDir}', sys.argv[2]))}")
+PY
+)"
+  ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 --no-tests=error | tee "$build/ctest.log"
+fi
 
 "$root/scripts/fuzz.sh" "$fuzz_seconds" "$build/fuzz"
 

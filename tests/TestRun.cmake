@@ -8,7 +8,8 @@ set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
 # Locks: a test that takes one runs beside no other test that takes it.
 #  session-bus: the media controls' name on the shared private bus, published in-process by these
 #    tests; two owners at once would take each other's name. (The desktop tests, whose players own
-#    the player's names too, each run on a bus of their own: scripts/on-own-servers.sh.)
+#    the player's names too, each run on a bus and a sound server of their own:
+#    scripts/on-own-servers.sh.)
 #  sink-volume: the shared sound server's default sink volume, set and read back.
 #  busy-core: the tests that keep the first core busy with a thread that never sleeps and put the
 #    whole process on it; two of them side by side would each see half of what they ask for.
@@ -17,7 +18,7 @@ set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
 # The tests that kill, stop, restart or reconfigure a sound server, or record one's monitor, do it
 # to a server of their own (PrivatePulse.h) and need no lock.
 set(locks_session_bus "^(MprisWindow|TickCost)\\.")
-set(locks_sink_volume "^(OnExportedServer\\.|MprisTest\\.VolumeIsTheSystemVolume)")
+set(locks_sink_volume "^OnExportedServer\\.")
 set(locks_large_folder "^(Drop|SessionTest)\\.AFolderOf200000Files")
 set(locks_busy_core "^(QuickTrackChanges\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
 set(heavy "^((Drop|SessionTest)\\.AFolderOf200000Files|TickCost\\.)")
@@ -28,9 +29,9 @@ foreach(folder rules platform stress ui reliability desktop)
   if(NOT folder STREQUAL "rules")
     # The rules run on fakes; every other program meets the real media, sound server and bus.
     list(APPEND env ${servers_env})
-    set(fixtures "media;sound-server")
+    set(fixtures "media")
     if(NOT folder STREQUAL "desktop")
-      list(APPEND fixtures session-bus)
+      list(APPEND fixtures sound-server session-bus)
     endif()
   endif()
   foreach(test IN LISTS ${folder}_tests_TESTS)
