@@ -54,5 +54,12 @@ run() {
   fi
   echo "fuzz: $name, no failure in ${seconds}s"
 }
-run playlist 8192
-run mp3_scan 65536
+# Side by side: each has a core of its own, and the run lasts SECONDS rather than twice that.
+run playlist 8192 &
+playlist=$!
+run mp3_scan 65536 &
+mp3_scan=$!
+status=0
+wait "$playlist" || status=$?
+wait "$mp3_scan" || status=$?
+exit "$status"
