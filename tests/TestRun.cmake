@@ -13,15 +13,15 @@ set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
 #  sink-volume: the shared sound server's default sink volume, set and read back.
 #  busy-core: the tests that keep the first core busy with a thread that never sleeps and put the
 #    whole process on it; two of them side by side would each see half of what they ask for.
-#  large-folder: the two folders of 200 000 files, made, walked and removed: side by side they
-#    would each wait on the other's file-system work.
+#  large-folder: the folders of 200 000 files, made, walked and removed: side by side they would
+#    each wait on the other's file-system work.
 # The tests that kill, stop, restart or reconfigure a sound server, or record one's monitor, do it
 # to a server of their own (PrivatePulse.h) and need no lock.
 set(locks_session_bus "^(MprisWindow|TickCost)\\.")
 set(locks_sink_volume "^OnExportedServer\\.")
-set(locks_large_folder "^(Drop|SessionTest)\\.AFolderOf200000Files")
+set(locks_large_folder "^((Drop|SessionTest)\\.AFolderOf200000Files|Drop\\.ClosingThePlayerWhileAFolderIsWalked)")
 set(locks_busy_core "^(QuickTrackChanges\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
-set(heavy "^((Drop|SessionTest)\\.AFolderOf200000Files|TickCost\\.)")
+set(heavy "${locks_large_folder}|^TickCost\\.")
 
 foreach(folder rules platform stress ui reliability desktop)
   set(env "RORIZU_FIXTURES=${fixtures_dir}")
