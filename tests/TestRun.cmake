@@ -22,6 +22,7 @@ set(locks_sink_volume "^OnExportedServer\\.")
 set(locks_large_folder "^((Drop|SessionTest)\\.AFolderOf200000Files|Drop\\.ClosingThePlayerWhileAFolderIsWalked)")
 set(locks_busy_core "^(QuickTrackChanges\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
 set(heavy "${locks_large_folder}|^TickCost\\.")
+set(flood "^MprisTest\\.AThousandCallsInARow")
 
 foreach(folder rules platform stress ui reliability desktop)
   set(env "RORIZU_FIXTURES=${fixtures_dir}")
@@ -50,10 +51,13 @@ foreach(folder rules platform stress ui reliability desktop)
     if(locks)
       set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK "${locks}")
     endif()
-    # The tests that keep more than one core busy for long (a folder walk's thread beside the
-    # window's, copies of names of tens of megabytes under the sanitizers) count for two, so that
-    # ctest leaves them room.
-    if(test MATCHES "${heavy}")
+    # The tests that keep more than one core busy for long count for more than one, so that ctest
+    # leaves them room: a folder walk's thread beside the window's, copies of names of tens of
+    # megabytes under the sanitizers, the real player's process beside the test's own (and its
+    # bus, in the floods of calls).
+    if(test MATCHES "${flood}")
+      set_tests_properties("${test}" PROPERTIES PROCESSORS 3)
+    elseif(test MATCHES "${heavy}" OR folder STREQUAL "desktop")
       set_tests_properties("${test}" PROPERTIES PROCESSORS 2)
     endif()
     # The stress program's changes take most of a minute: started first, they end with the rest.
