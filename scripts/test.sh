@@ -46,8 +46,10 @@ if [ "$busy" = 1 ]; then
 fi
 
 # Every core: the tests that share a server's state take turns through ctest's resource locks.
+# A failed test still lets the fuzz run and the count come; the script fails at its end.
+status=0
 if [ "$build" -ef "$root/build-test" ]; then
-  (cd "$root" && ctest --preset test -j"$(nproc)") | tee "$build/ctest.log"
+  (cd "$root" && ctest --preset test -j"$(nproc)") | tee "$build/ctest.log" || status=$?
 else
   # ctest takes a preset's tests from the preset's own build folder only: elsewhere, the same
   # environment and options from the preset, by hand.
@@ -58,13 +60,15 @@ for name, value in preset["environment"].items():
     print(f"export {name}={shlex.quote(value.replace('${sourceDir}', sys.argv[2]))}")
 PY
 )"
-  ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 --no-tests=error | tee "$build/ctest.log"
+  ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 --no-tests=error | tee "$build/ctest.log" ||
+    status=$?
 fi
 
-"$root/scripts/fuzz.sh" "$fuzz_seconds" "$build/fuzz"
+"$root/scripts/fuzz.sh" "$fuzz_seconds" "$build/fuzz" || status=$?
 
 # The tests' count once more, last, so that it is the closing line of the run.
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$build/ctest.log" | tail -n 1)
 failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
 total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
 echo "ctest: $((total - failed)) passed, $failed failed"
+exit "$status"

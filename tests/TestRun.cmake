@@ -13,31 +13,32 @@ set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
 #  sink-volume: the shared sound server's default sink volume, set and read back.
 #  busy-core: the tests that keep the first core busy with a thread that never sleeps and put the
 #    whole process on it; two of them side by side would each see half of what they ask for.
-#  large-folder: the folders of 200 000 files, made, walked and removed: side by side they would
-#    each wait on the other's file-system work.
+#  large-files: the folders of 200 000 files, made, walked and removed, and the playlist of a name
+#    of 50 MB: side by side they would each wait on the other's file-system work (the tick's cost
+#    test, beside the two folders, once saw its advance not come within its 30 s).
 # The tests that kill, stop, restart or reconfigure a sound server, or record one's monitor, do it
 # to a server of their own (PrivatePulse.h) and need no lock.
 set(locks_session_bus "^(MprisWindow|TickCost)\\.")
 set(locks_sink_volume "^OnExportedServer\\.")
-set(locks_large_folder "^((Drop|SessionTest)\\.AFolderOf200000Files|Drop\\.ClosingThePlayerWhileAFolderIsWalked)")
+set(locks_large_files "^((Drop|SessionTest)\\.AFolderOf200000Files|Drop\\.ClosingThePlayerWhileAFolderIsWalked|TickCost\\.)")
 set(locks_busy_core "^(QuickTrackChanges\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
-set(heavy "${locks_large_folder}|^TickCost\\.")
+set(heavy "${locks_large_files}")
 set(flood "^MprisTest\\.AThousandCallsInARow")
 
 foreach(folder rules platform stress ui reliability desktop)
+  # The rules run on fakes; every other program meets the real media, sound server and bus: the
+  # shared ones, or (the desktop tests) ones of each test's own, which its launcher starts.
   set(env "RORIZU_FIXTURES=${fixtures_dir}")
   set(fixtures "")
-  if(NOT folder STREQUAL "rules")
-    # The rules run on fakes; every other program meets the real media, sound server and bus.
-    list(APPEND env ${servers_env})
+  if(folder STREQUAL "desktop")
     set(fixtures "media")
-    if(NOT folder STREQUAL "desktop")
-      list(APPEND fixtures sound-server session-bus)
-    endif()
+  elseif(NOT folder STREQUAL "rules")
+    list(APPEND env ${servers_env})
+    set(fixtures "media;sound-server;session-bus")
   endif()
   foreach(test IN LISTS ${folder}_tests_TESTS)
     set(locks "")
-    foreach(lock session_bus sink_volume busy_core large_folder)
+    foreach(lock session_bus sink_volume busy_core large_files)
       if(test MATCHES "${locks_${lock}}")
         string(REPLACE "_" "-" name "${lock}")
         list(APPEND locks ${name})
