@@ -103,10 +103,19 @@ run() {
   fi
   echo "fuzz: $name, no failure in ${seconds}s"
 }
-run playlist 8192
-run mp3_scan 65536
-run asf_header 65536
+# Side by side: each has a core of its own, and the run lasts SECONDS rather than four times that.
+pids=()
+run playlist 8192 &
+pids+=($!)
+run mp3_scan 65536 &
+pids+=($!)
+run asf_header 65536 &
+pids+=($!)
 # Over GLib and GStreamer, which carry no frame pointers: the leak checker's stacks unwound from
 # debug information, so that the tests' suppressions of the libraries' own set-up apply.
 G_SLICE=always-malloc ASAN_OPTIONS="fast_unwind_on_malloc=0" \
-  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" run wma_decoder 65536
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" run wma_decoder 65536 &
+pids+=($!)
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
+exit "$status"
