@@ -11,8 +11,9 @@ set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
 #    the player's names too, each run on a bus and a sound server of their own:
 #    scripts/on-own-servers.sh.)
 #  sink-volume: the shared sound server's default sink volume, set and read back.
-#  busy-core: the tests that keep the first core busy with a thread that never sleeps and put the
-#    whole process on it; two of them side by side would each see half of what they ask for.
+#  busy-core: the tests that keep the first core busy with threads or processes that never sleep
+#    and put the whole process on it; two of them side by side would each see half of what they ask
+#    for.
 #  large-files: the folders of 200 000 files, made, walked and removed, and the playlist of a name
 #    of 50 MB: side by side they would each wait on the other's file-system work (the tick's cost
 #    test, beside the two folders, once saw its advance not come within its 30 s).
@@ -21,7 +22,7 @@ set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
 set(locks_session_bus "^(MprisWindow|TickCost)\\.")
 set(locks_sink_volume "^OnExportedServer\\.")
 set(locks_large_files "^((Drop|SessionTest)\\.AFolderOf200000Files|Drop\\.ClosingThePlayerWhileAFolderIsWalked|TickCost\\.)")
-set(locks_busy_core "^(QuickTrackChanges\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
+set(locks_busy_core "^(QuickTrackChanges\\.|StallClock\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
 set(heavy "${locks_large_files}")
 set(flood "^MprisTest\\.AThousandCallsInARow")
 
