@@ -80,6 +80,24 @@ std::string GivenUpElementText(GstElement* playbin)
     return text;
 }
 
+// A demuxer whose task stopped on an error of its own posts that error, then "Internal data stream
+// error" with the reason "error". decodebin keeps back the first while it still tries the demuxer
+// out and may let the second through once done; the first said what went wrong.
+bool DemuxerStoppedOnItsOwnError(GstMessage* message)
+{
+    GError* raw = nullptr;
+    gchar* rawDebug = nullptr;
+    gst_message_parse_error(message, &raw, &rawDebug);
+    GErrorPtr error(raw);
+    GCharPtr debug(rawDebug);
+    if (!error || error->domain != GST_STREAM_ERROR || error->code != GST_STREAM_ERROR_FAILED) return false;
+    if (!debug || !std::strstr(debug.get(), "reason error")) return false;
+    if (!GST_IS_ELEMENT(GST_MESSAGE_SRC(message))) return false;
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(message)));
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    return klass && std::strstr(klass, "Demux");
+}
+
 }  // namespace
 
 EMCIDeviceError NoAnswer()
@@ -178,6 +196,8 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
     // The error, with what it says failed.
     const auto failure = [&](GstMessage* message) {
         if (!message) return EMCIDeviceError(withMissing(kUnknownError));
+        if (DemuxerStoppedOnItsOwnError(message))
+            return EMCIDeviceError(withMissing(GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX)));
         return EMCIDeviceError(withMissing(ErrorText(message)), ErrorKind(message, playbin));
     };
     const GstStateChangeReturn change = gst_element_set_state(playbin, GST_STATE_PAUSED);
