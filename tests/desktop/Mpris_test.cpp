@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "PlayerProcess.h"
+#include "RunQueue.h"
 
 // The media controls of a desktop (panel, media keys, playerctl) reach the player over MPRIS: the
 // real player, on the real device, driven over the private session bus as those clients drive it.
@@ -333,7 +334,12 @@ TEST_F(MprisTest, ACallIsAnsweredAtOnceWhileTheErrorBoxOfItsCommandIsUp)
 // A client's calls as fast as it can send them, on a connection of its own.
 class Flood {
 public:
-    Flood() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("rorizu-flood"))) {}
+    // `player`: the player's process, whose waits for a core, as the bus daemon's and this one's, are
+    // the machine's and left out of each read's time.
+    explicit Flood(pid_t player)
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("rorizu-flood"))),
+          heldOff_({player, ::getpid(), test::SessionBusDaemon()})
+    {}
     ~Flood() { QDBusConnection::disconnectFromBus(QStringLiteral("rorizu-flood")); }
 
     // Sends `count` calls of `method` (the arguments of each from `arguments`) without waiting for
@@ -347,10 +353,13 @@ public:
         reads = 0;
         std::optional<QDBusPendingCall> read;
         QElapsedTimer readClock;
+        std::chrono::nanoseconds heldOffAtRead{0};
         const auto readOn = [&] {
             if (read && !read->isFinished()) return;
             if (read) {
-                longestReadMs = std::max(longestReadMs, readClock.elapsed());
+                const auto heldOffMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(heldOff_.Total() - heldOffAtRead).count();
+                longestReadMs = std::max(longestReadMs, readClock.elapsed() - static_cast<qint64>(heldOffMs));
                 ++reads;
             }
             QDBusMessage get = QDBusMessage::createMethodCall(test::kMprisService, test::kMprisPath,
@@ -358,6 +367,7 @@ public:
                                                               QStringLiteral("Get"));
             get << test::kPlayerInterface << QStringLiteral("PlaybackStatus");
             readClock.restart();
+            heldOffAtRead = heldOff_.Total();
             read = QDBusConnection::sessionBus().asyncCall(get, 120000);
         };
         std::vector<QDBusPendingCall> calls;
@@ -391,6 +401,7 @@ public:
 
 private:
     QDBusConnection bus_;
+    test::HeldOff heldOff_;
 };
 
 // A thousand Next calls, then a thousand OpenUri calls, each sent as fast as a client can: every call
@@ -409,7 +420,7 @@ TEST_F(MprisTest, AThousandCallsInARowLeaveThePlayerAnsweringAndEndWhereTheyShou
         const QString url = test::UrlOf(media(name));
         return PumpUntil([&] { return mpris.Url() == url && mpris.Status() == QStringLiteral("Playing"); }, 30000);
     };
-    Flood flood;
+    Flood flood(player->Pid());
 
     flood.Send(kCalls, QStringLiteral("Next"));
     std::cout << "    " << kCalls << " Next sent in " << flood.sentMs << " ms, answered in " << flood.answeredMs

@@ -43,12 +43,16 @@ std::chrono::microseconds TicksWithCurrent(const std::string& unplayable, int ti
     const std::string list = dir / "list.pls";
     WritePlaylistFile(list, {unplayable, dir / "missing.wav"});
     LoadPlaylist(w, list);
+    // The advance over a name of 50 MB copies it several times under the sanitizers: some 10 s
+    // alone, several times that on a machine busy with other work. The bound is for a player that
+    // never gets there.
+    constexpr int kAdvanceBoundMs = 180000;
     EXPECT_TRUE(PumpUntil(
         [&] {
             return w.app->state.CurrentTrackPath == unplayable && w.errors.size() == 2 && !Device(w).IsOpen() &&
                    w.app->state.AdvanceOpenFailed == 0;
         },
-        kBoundMs))
+        kAdvanceBoundMs))
         << w.errors.size() << " errors";
     EXPECT_EQ(w.app->playlist.ItemIndex(), 0);
     Pump(200);

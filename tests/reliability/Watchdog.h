@@ -10,12 +10,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
+
+#include "RunQueue.h"
 
 namespace rorizu::test {
 
@@ -36,15 +36,10 @@ public:
     using Ask = std::function<void(std::function<void()> answered)>;
 
     // Watches this process's user-interface thread; made on that thread.
-    Watchdog() : Watchdog(AskTheApplication, ::gettid()) {}
-    // Watches whatever `ask` reaches: a thread of this or another process (over the bus), whose
-    // run-queue delay is read when its id is given (a process's main thread has the process's id).
-    explicit Watchdog(Ask ask, pid_t watchedThread = 0)
-        : schedstat_(watchedThread > 0 ? "/proc/" + std::to_string(watchedThread) + "/task/" +
-                                             std::to_string(watchedThread) + "/schedstat"
-                                       : std::string()),
-          ask_(std::move(ask)), thread_([this] { Run(); })
-    {}
+    Watchdog() : Watchdog(AskTheApplication, ::getpid(), ::gettid()) {}
+    // Watches whatever `ask` reaches: another process's user-interface thread, over the bus, whose
+    // waits for a core are read when its process is given (its main thread).
+    explicit Watchdog(Ask ask, pid_t process = 0) : Watchdog(std::move(ask), process, process) {}
     ~Watchdog() { Stop(); }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
@@ -72,19 +67,22 @@ public:
     }
 
 private:
+    struct Watched {
+        pid_t process;
+        pid_t thread;
+    };
+    Watchdog(Ask ask, pid_t process, pid_t thread)
+        : watched_{process, thread}, ask_(std::move(ask)), thread_([this] { Run(); })
+    {}
+
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kPostEvery{20};
     static constexpr std::chrono::seconds kHang{90};
 
-    // How long the watched thread has waited to run, in all, by the kernel's count; 0 when unknown.
     std::chrono::nanoseconds RunQueueDelay() const
     {
-        if (schedstat_.empty()) return std::chrono::nanoseconds(0);
-        std::ifstream in(schedstat_);
-        long long onCpu = 0;
-        long long waiting = 0;
-        if (!(in >> onCpu >> waiting)) return std::chrono::nanoseconds(0);
-        return std::chrono::nanoseconds(waiting);
+        return watched_.thread > 0 ? test::RunQueueDelay(watched_.process, watched_.thread)
+                                   : std::chrono::nanoseconds(0);
     }
 
     std::chrono::milliseconds OutstandingAge() const
@@ -134,7 +132,7 @@ private:
     bool outstanding_ = false;
     Clock::time_point postedAt_;
     std::chrono::nanoseconds delayAtPost_{0};
-    const std::string schedstat_;
+    const Watched watched_;
     std::chrono::milliseconds longest_{0};
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     // Destroyed before what the answers touch: an asker with a thread of its own ends while the
