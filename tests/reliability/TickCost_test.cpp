@@ -30,7 +30,7 @@ std::chrono::microseconds ThreadCpuTime()
 }
 
 // The user-interface thread's CPU time for `ticks` ticks with `unplayable` the loaded track, left so
-// by the advance: a short tone plays to its end with `unplayable` and a missing file after it listed,
+// by the advance: a tone plays to its end with `unplayable` and a missing file after it listed,
 // the advance tries both, and stops at `unplayable` once round.
 std::chrono::microseconds TicksWithCurrent(const std::string& unplayable, int ticks)
 {
@@ -38,8 +38,11 @@ std::chrono::microseconds TicksWithCurrent(const std::string& unplayable, int ti
     WindowFixture w(true);
     MprisService mpris(*w.app);
     EXPECT_TRUE(mpris.Publish()) << "the tick tells the media controls what changed";
-    const std::string tone = WriteToneWav(dir, "tone.wav", 300);
+    const std::string tone = WriteToneWav(dir, "tone.wav", 2000);
     OpenFile(w, tone);
+    // A tick has seen it play before the load, which on a busy machine can outlast the tone: a
+    // track no tick saw playing is not taken for one that reached its end.
+    EXPECT_TRUE(PumpUntil([&] { return w.app->store.Position() > 0; }, kBoundMs));
     const std::string list = dir / "list.pls";
     WritePlaylistFile(list, {unplayable, dir / "missing.wav"});
     LoadPlaylist(w, list);
@@ -53,7 +56,8 @@ std::chrono::microseconds TicksWithCurrent(const std::string& unplayable, int ti
                    w.app->state.AdvanceOpenFailed == 0;
         },
         kAdvanceBoundMs))
-        << w.errors.size() << " errors";
+        << w.errors.size() << " errors; mode " << static_cast<int>(Device(w).Mode()) << ", position "
+        << Device(w).Position() << ", entry " << w.app->playlist.ItemIndex() << " of " << w.app->playlist.Count();
     EXPECT_EQ(w.app->playlist.ItemIndex(), 0);
     Pump(200);
 
