@@ -32,26 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The save's errno, run in a child process as nobody; nothing when this machine would not let the
 // child become nobody.
 std::optional<int> SaveAsNobody(const std::string& fileName, const std::string& bytes)
@@ -123,7 +103,7 @@ TEST(AtomicFile, EachFailureGivesTheSystemsReasonAndLeavesTheFolderAsItWas)
          EISDIR},
         {"a name whose folder is a file",
          [&](Scratch& t) {
-             WriteBytes(t.Path("plain"), kOld);
+             test::WriteText(t.Path("plain"), kOld);
              return t.Path("plain/list.pls");
          },
          ENOTDIR},
@@ -154,7 +134,7 @@ TEST(AtomicFile, EachFailureGivesTheSystemsReasonAndLeavesTheFolderAsItWas)
          [&](Scratch& t) {
              fs::create_directory(t.Path("closed"));
              fs::permissions(t.Path("closed"), fs::perms(0755));
-             WriteBytes(t.Path("closed/list.pls"), kOld);
+             test::WriteText(t.Path("closed/list.pls"), kOld);
              fs::permissions(t.Path("closed/list.pls"), fs::perms(0644));
              return t.Path("closed/list.pls");
          },
@@ -163,7 +143,7 @@ TEST(AtomicFile, EachFailureGivesTheSystemsReasonAndLeavesTheFolderAsItWas)
          [&](Scratch& t) {
              fs::create_directory(t.Path("open"));
              fs::permissions(t.Path("open"), fs::perms(0777));
-             WriteBytes(t.Path("open/list.pls"), kOld);
+             test::WriteText(t.Path("open/list.pls"), kOld);
              fs::permissions(t.Path("open/list.pls"), fs::perms(0644));
              return t.Path("open/list.pls");
          },
@@ -177,7 +157,7 @@ TEST(AtomicFile, EachFailureGivesTheSystemsReasonAndLeavesTheFolderAsItWas)
         const fs::path folder = fileName.empty() ? fs::path(top) : fs::path(fileName).parent_path();
         std::error_code ignored;
         const std::string look = fs::is_directory(folder, ignored) ? folder.string() : top;
-        const std::vector<std::string> before = Names(look);
+        const std::vector<std::string> before = test::NamesIn(look);
         const bool hadOld = fs::is_regular_file(fileName, ignored);
         std::error_code error;
         if (c.asNobody) {
@@ -192,9 +172,9 @@ TEST(AtomicFile, EachFailureGivesTheSystemsReasonAndLeavesTheFolderAsItWas)
         }
         EXPECT_EQ(error, std::error_code(c.error, std::generic_category()))
             << error.message() << " (" << error.value() << ")";
-        EXPECT_EQ(Names(look), before);
+        EXPECT_EQ(test::NamesIn(look), before);
         if (hadOld) {
-            EXPECT_EQ(ReadBytes(fileName), kOld);
+            EXPECT_EQ(test::ReadText(fileName), kOld);
         }
     }
 }
@@ -221,14 +201,14 @@ TEST_F(AtomicFileOnTmpfs, AFullOrReadOnlyFileSystemGivesItsReasonAndKeepsTheOldC
             GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
         mounts_.push_back(where);
         const std::string file = where + "/list.pls";
-        WriteBytes(file, "old\r\n");
+        test::WriteText(file, "old\r\n");
         if (c.remount != 0) {
             ASSERT_EQ(::mount("tmpfs", where.c_str(), "tmpfs", MS_REMOUNT | c.remount, "size=64k"), 0)
                 << std::strerror(errno);
         }
         EXPECT_EQ(WriteFileAtomically(file, c.bytes), std::error_code(c.error, std::generic_category()));
-        EXPECT_EQ(ReadBytes(file), "old\r\n");
-        EXPECT_EQ(Names(where), std::vector<std::string>{"list.pls"});
+        EXPECT_EQ(test::ReadText(file), "old\r\n");
+        EXPECT_EQ(test::NamesIn(where), std::vector<std::string>{"list.pls"});
     }
 }
 
@@ -240,17 +220,17 @@ TEST(AtomicFile, ASaveThatWorksGivesNoErrorAndExactlyTheBytes)
     const auto Path = [&](const std::string& name) { return scratch.Path(name); };
     const std::string bytes = std::string("a\r\nb\0c\r\n", 8);
     EXPECT_FALSE(WriteFileAtomically(Path("new.pls"), bytes));
-    EXPECT_EQ(ReadBytes(Path("new.pls")), bytes);
+    EXPECT_EQ(test::ReadText(Path("new.pls")), bytes);
 
-    WriteBytes(Path("old.pls"), std::string(4096, 'o'));
+    test::WriteText(Path("old.pls"), std::string(4096, 'o'));
     EXPECT_FALSE(WriteFileAtomically(Path("old.pls"), "short"));
-    EXPECT_EQ(ReadBytes(Path("old.pls")), "short");
+    EXPECT_EQ(test::ReadText(Path("old.pls")), "short");
 
     fs::create_symlink("target.pls", Path("link.pls"));
     EXPECT_FALSE(WriteFileAtomically(Path("link.pls"), bytes));
     EXPECT_TRUE(fs::is_symlink(Path("link.pls")));
-    EXPECT_EQ(ReadBytes(Path("target.pls")), bytes);
-    EXPECT_EQ(Names(scratch.tmp.path().string()),
+    EXPECT_EQ(test::ReadText(Path("target.pls")), bytes);
+    EXPECT_EQ(test::NamesIn(scratch.tmp.path().string()),
               (std::vector<std::string>{"link.pls", "new.pls", "old.pls", "target.pls"}));
 }
 

@@ -95,26 +95,6 @@ Outcome SaveAsNobody(const std::string& fileName, const std::vector<std::string>
     return {true, report.substr(1)};
 }
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The cases' set-up helpers are public: the tables' lambdas call them on the fixture.
 class SaveAsUser : public ::testing::Test {
 public:
@@ -135,7 +115,7 @@ public:
     // A playlist file of `owner` with `mode`, holding the old list.
     void OldList(const std::string& name, uid_t owner, gid_t group, mode_t mode) const
     {
-        WriteBytes(Path(name), kOld);
+        test::WriteText(Path(name), kOld);
         ASSERT_EQ(::chown(Path(name).c_str(), owner, group), 0);
         ASSERT_EQ(::chmod(Path(name).c_str(), mode), 0);
     }
@@ -183,12 +163,12 @@ TEST_F(SaveAsUser, AFileTheUserMayNotWriteIsLeftAsItWas)
         if (!outcome.ran) GTEST_SKIP() << "this machine does not let a process become nobody";
         EXPECT_EQ(outcome.error.value_or("(saved)"),
                   "Cannot create file \"" + Path("f/list.pls") + "\". Permission denied");
-        EXPECT_EQ(ReadBytes(Path("f/list.pls")), kOld);
+        EXPECT_EQ(test::ReadText(Path("f/list.pls")), kOld);
         const struct stat info = Info("f/list.pls");
         EXPECT_EQ(info.st_uid, c.fileOwner) << "the file changed hands";
         EXPECT_EQ(info.st_gid, fileGroup);
         EXPECT_EQ(info.st_mode & 07777, c.fileMode);
-        EXPECT_EQ(Names(Path("f")), std::vector<std::string>{"list.pls"}) << "nothing left behind";
+        EXPECT_EQ(test::NamesIn(Path("f")), std::vector<std::string>{"list.pls"}) << "nothing left behind";
     }
 }
 
@@ -221,13 +201,13 @@ TEST_F(SaveAsUser, AFileTheUserMayWriteIsWrittenAndKeepsItsOwnerAndMode)
         const Outcome outcome = SaveAsNobody(Path("f/list.pls"), {"/new/two.mp3"}, n);
         if (!outcome.ran) GTEST_SKIP() << "this machine does not let a process become nobody";
         EXPECT_FALSE(outcome.error.has_value()) << *outcome.error;
-        EXPECT_EQ(ReadBytes(Path("f/list.pls")), kNew);
+        EXPECT_EQ(test::ReadText(Path("f/list.pls")), kNew);
         const struct stat info = Info("f/list.pls");
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_uid, c.fileOwner) << "the file changed hands";
         EXPECT_EQ(info.st_gid, fileGroup);
         EXPECT_EQ(info.st_mode & 07777, c.fileMode);
-        EXPECT_EQ(Names(Path("f")), std::vector<std::string>{"list.pls"}) << "nothing left behind";
+        EXPECT_EQ(test::NamesIn(Path("f")), std::vector<std::string>{"list.pls"}) << "nothing left behind";
     }
 }
 
@@ -240,11 +220,11 @@ TEST_F(SaveAsUser, ANewFileNeedsAFolderTheUserMayWrite)
     if (!outcome.ran) GTEST_SKIP() << "this machine does not let a process become nobody";
     EXPECT_EQ(outcome.error.value_or("(saved)"),
               "Cannot create file \"" + Path("theirs/list.pls") + "\". Permission denied");
-    EXPECT_TRUE(Names(Path("theirs")).empty());
+    EXPECT_TRUE(test::NamesIn(Path("theirs")).empty());
 
     outcome = SaveAsNobody(Path("mine/list.pls"), {"/new/two.mp3"}, n);
     EXPECT_FALSE(outcome.error.has_value()) << *outcome.error;
-    EXPECT_EQ(ReadBytes(Path("mine/list.pls")), kNew);
+    EXPECT_EQ(test::ReadText(Path("mine/list.pls")), kNew);
     EXPECT_EQ(Info("mine/list.pls").st_uid, n.uid);
 }
 
@@ -301,24 +281,24 @@ TEST_F(SaveAsUser, ALinkIsSavedThroughToTheFileItNames)
         Folder("links", n.uid, n.gid, 0755);
         Folder("real", n.uid, n.gid, 0755);
         c.make(*this);
-        const auto linksBefore = Names(Path("links"));
-        const auto realBefore = Names(Path("real"));
+        const auto linksBefore = test::NamesIn(Path("links"));
+        const auto realBefore = test::NamesIn(Path("real"));
 
         const Outcome outcome = SaveAsNobody(Path("links/list.pls"), {"/new/two.mp3"}, n);
         if (!outcome.ran) GTEST_SKIP() << "this machine does not let a process become nobody";
         EXPECT_TRUE(fs::is_symlink(Path("links/list.pls"))) << "the link was replaced";
-        EXPECT_EQ(Names(Path("links")), linksBefore);
+        EXPECT_EQ(test::NamesIn(Path("links")), linksBefore);
         if (c.written) {
             EXPECT_FALSE(outcome.error.has_value()) << *outcome.error;
-            EXPECT_EQ(ReadBytes(Path(c.written)), kNew);
+            EXPECT_EQ(test::ReadText(Path(c.written)), kNew);
             EXPECT_EQ(Info(c.written).st_uid, n.uid);
-            EXPECT_EQ(Names(Path("real")).size(), 1u) << "nothing left behind";
+            EXPECT_EQ(test::NamesIn(Path("real")).size(), 1u) << "nothing left behind";
         } else {
             EXPECT_EQ(outcome.error.value_or("(saved)"),
                       "Cannot create file \"" + Path("links/list.pls") + "\". " + c.error);
-            EXPECT_EQ(Names(Path("real")), realBefore);
+            EXPECT_EQ(test::NamesIn(Path("real")), realBefore);
             if (fs::exists(Path("real/list.pls"))) {
-                EXPECT_EQ(ReadBytes(Path("real/list.pls")), kOld);
+                EXPECT_EQ(test::ReadText(Path("real/list.pls")), kOld);
             }
         }
     }
@@ -334,8 +314,8 @@ TEST_F(SaveAsUser, AFileWithTwoNamesStaysOneFile)
     const Outcome outcome = SaveAsNobody(Path("f/also.pls"), {"/new/two.mp3"}, n);
     if (!outcome.ran) GTEST_SKIP() << "this machine does not let a process become nobody";
     EXPECT_FALSE(outcome.error.has_value()) << *outcome.error;
-    EXPECT_EQ(ReadBytes(Path("f/list.pls")), kNew);
-    EXPECT_EQ(ReadBytes(Path("f/also.pls")), kNew);
+    EXPECT_EQ(test::ReadText(Path("f/list.pls")), kNew);
+    EXPECT_EQ(test::ReadText(Path("f/also.pls")), kNew);
     EXPECT_EQ(Info("f/list.pls").st_ino, Info("f/also.pls").st_ino);
     EXPECT_EQ(Info("f/list.pls").st_nlink, 2u);
 }
