@@ -37,6 +37,7 @@ class TimedDevice : public rorizu::MediaDevice {
 public:
     std::map<std::string, double> spent;
 
+    void Pump() override { device_.Pump(); }
     const std::string& FileName() const override { return device_.FileName(); }
     void SetFileName(std::string path) override { device_.SetFileName(std::move(path)); }
     void SetDisplay(rorizu::DisplayTarget* display) override { device_.SetDisplay(display); }
@@ -105,8 +106,13 @@ void BM_Advance(benchmark::State& state)
         device.SetPosition(device.Length() - 300);
         device.Play();
         device.spent.clear();
+        // The end watched every ms, and the ticks going on as they do while playing. The device
+        // takes in its news only when pumped; a tick pumps too, so the end is looked for just before
+        // each (a tick that still sees it first advances, and the next entry's end is timed).
         auto nextTick = Clock::now();
-        while (device.Mode() == rorizu::MediaMode::Playing) {
+        for (;;) {
+            device.Pump();
+            if (device.Mode() != rorizu::MediaMode::Playing) break;
             if (Clock::now() >= nextTick) {
                 rorizu::Timer1Timer(player);
                 nextTick += 16ms;

@@ -71,27 +71,90 @@ def cpu_windows(pids, seconds):
 
 
 def paired(cmd, baseline_cmd, settle, seconds):
-    """The player and its baseline playing at the same time, measured over the same seconds:
-    (cpu, peak rss) of each."""
+    """The player and its baseline playing at the same time, measured over the same seconds: for
+    each a dict of cpu (% of one core), wakeups (a second), uss and pss (MiB, at the end), or
+    (None, None) when either ended early."""
     ours = launch(cmd)
     base = launch(baseline_cmd)
     try:
         time.sleep(settle)
         if ours.poll() is not None or base.poll() is not None:
-            return None, None, None, None
-        cpu, bcpu = cpu_windows([ours.pid, base.pid], seconds)
-        return cpu, vm_hwm_mib(ours.pid), bcpu, vm_hwm_mib(base.pid)
+            return None, None
+        switches = [voluntary_switches(p.pid) for p in (ours, base)]
+        t0 = time.monotonic()
+        cpu = cpu_windows([ours.pid, base.pid], seconds)
+        wall = time.monotonic() - t0
+        result = []
+        for proc, used, before in zip((ours, base), cpu, switches):
+            uss, pss = private_and_proportional_mib(proc.pid)
+            result.append({"cpu": used, "wakeups": (voluntary_switches(proc.pid) - before) / wall, "uss": uss,
+                           "pss": pss})
+        return result[0], result[1]
     finally:
         stop(ours)
         stop(base)
 
 
-def vm_hwm_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024.0
-    return float("nan")
+def solo_with_server(cmd, server, settle, seconds):
+    """% of one core the command and the sound server spend together while it plays alone."""
+    proc = launch(cmd)
+    try:
+        time.sleep(settle)
+        if proc.poll() is not None:
+            return None
+        return sum(cpu_windows([proc.pid, server], seconds))
+    finally:
+        stop(proc)
+
+
+def voluntary_switches(pid):
+    """How often the process's threads have gone to sleep so far: each is a wakeup later. A thread
+    that ended takes its count with it, so a window compares the same threads at both ends."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def sound_server_pid():
+    """The private sound server's pid (pulse-up.sh's server writes it into its runtime folder)."""
+    try:
+        with open(os.path.join(os.environ.get("PULSE_RUNTIME_PATH", ""), "pid")) as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def floor_player(gst_play, path, kind):
+    """(name, command) of the stack's minimal player for the file: what playing it costs anyway."""
+    if not gst_play:
+        return "gst-play-1.0", None
+    if kind == "WMV":
+        # Sound and the software volume only: what gst-play does with a sound file.
+        return "gst-play-1.0 sound alone", [gst_play, "-q", "--no-interactive", "--flags=0x12",
+                                            "--audiosink=pulsesink", path]
+    return "gst-play-1.0", [gst_play, "-q", "--no-interactive", "--audiosink=pulsesink", path]
+
+
+def other_players():
+    """The well-known players installed here, as functions from a file to a command playing its sound
+    into the default sound server without pictures and without a window of their own."""
+    found = {}
+    mpv = shutil.which("mpv")
+    if mpv:
+        found["mpv"] = lambda path: [mpv, "--no-config", "--really-quiet", "--no-video", "--ao=pulse", path]
+    audacious = shutil.which("audacious")
+    if audacious:
+        # Headless, with a configuration of its own so a user's settings never change the figure.
+        home = tempfile.mkdtemp(prefix="rorizu-bench-audacious-")
+        found["Audacious"] = lambda path: ["env", f"HOME={home}", f"XDG_CONFIG_HOME={home}", audacious, "--headless", path]
+    return found
 
 
 def private_and_proportional_mib(pid):
@@ -164,14 +227,17 @@ def startup_ms(cmd):
     return (int(m.group(1)) - start) / 1e6 if m else None
 
 
-def idle_and_memory(cmd, settle, seconds):
+def idle_and_wakeups(cmd, settle, seconds):
+    """(% of one core, wakeups a second) of the command at rest, after `settle` seconds."""
     proc = launch(cmd)
     try:
         time.sleep(settle)
         if proc.poll() is not None:
             return None, None
+        before = voluntary_switches(proc.pid)
+        t0 = time.monotonic()
         cpu = cpu_window(proc.pid, seconds)
-        return cpu, vm_hwm_mib(proc.pid)
+        return cpu, (voluntary_switches(proc.pid) - before) / (time.monotonic() - t0)
     finally:
         stop(proc)
 
@@ -320,7 +386,6 @@ def main():
     bare = os.path.join(bench, "bare_qt_window")
     gap_tool = os.path.join(bench, "gap_analysis")
     gst_play = shutil.which("gst-play-1.0")
-    mpv = shutil.which("mpv")
 
     runs = 1 if quick else 3
     window = 2 if quick else 20
@@ -347,44 +412,70 @@ def main():
 
     # Whole player: idle.
     log("idle CPU and memory ...")
-    idle, idle_base, idle_rss, base_rss = [], [], [], []
+    idle, idle_base, idle_wakeups, base_wakeups = [], [], [], []
     for _ in range(runs):
-        cpu, _rss = idle_and_memory([player], 3, window)
+        cpu, wakeups = idle_and_wakeups([player], 3, window)
         idle.append(cpu)
-        cpu, rss = idle_and_memory([bare], 3, window)
+        idle_wakeups.append(wakeups)
+        cpu, wakeups = idle_and_wakeups([bare], 3, window)
         idle_base.append(cpu)
-        base_rss.append(rss)
+        base_wakeups.append(wakeups)
     table.add(f"CPU while idle, % of one core ({window} s)", idle, 3, "< 0.05 %", idle_base, "bare Qt window")
+    table.add("  wakeups a second while idle (voluntary context switches)", idle_wakeups, 1, "report", base_wakeups,
+              "bare Qt window")
+    bare_memory = [private_memory([bare], 3) for _ in range(runs)]
+    table.add("  reference: a bare Qt 6 window, PSS MiB", [m[1] for m in bare_memory], 1, "—")
 
-    # Whole player: playing, beside gst-play-1.0 playing the same file in the same seconds.
-    log("CPU and memory while playing ...")
+    # Whole player: playing, beside the stack's own floor for the same file playing in the same
+    # seconds into the same server: gst-play-1.0 for a sound file, playbin playing the sound alone
+    # for a video (the player never shows a video's pictures, so neither does its floor).
+    log("CPU, wakeups and memory while playing ...")
     play_window = 2 if quick else 10
-    rss_ref = base_rss
-    for name, kind, extra in (("sixty.mp3", "MP3", []), ("thirty.wmv", "WMV", ["--videosink=fakesink sync=true"]),
-                              ("thirty.wav", "WAV", []), ("thirty.wma", "WMA", []),
-                              ("notes.mid", "MIDI", [])):
+    server = sound_server_pid()
+    others = other_players()
+    for name, kind in (("sixty.mp3", "MP3"), ("thirty.wmv", "WMV"), ("thirty.wav", "WAV"), ("thirty.wma", "WMA"),
+                       ("notes.mid", "MIDI")):
         path = os.path.join(fixtures, name)
         window_s = min(play_window, 2) if name.endswith(".mid") else play_window
-        ours, base, ratios, rss, base_mem = [], [], [], [], []
+        floor_name, floor_cmd = floor_player(gst_play, path, kind)
+        if not floor_cmd:
+            break
+        ours, base = [], []
         for _ in range(runs):
-            if not gst_play:
-                break
-            cpu, mem, bcpu, bmem = paired([harness, "--drop", path],
-                                          [gst_play, "-q", "--no-interactive", "--audiosink=pulsesink"] + extra + [path],
-                                          1.5, window_s)
-            ours.append(cpu)
-            rss.append(mem)
-            base.append(bcpu)
-            base_mem.append(bmem)
-            if cpu and bcpu:
-                ratios.append(cpu / bcpu)
-        target = "ratio ≤ 1.3" if kind in ("MP3", "WMV") else "report"
-        table.add(f"CPU while playing the {kind} ({window_s} s, paired), % of one core", ours, 2, target, base,
-                  "gst-play-1.0", ratios)
-        mem_ratios = [a / b for a, b in zip(rss, base_mem) if a and b]
-        table.add(f"resident memory while playing the {kind}, peak RSS MiB", rss, 1, "≤ baseline", base_mem,
-                  "gst-play-1.0", mem_ratios)
-    table.add("  reference: a bare Qt 6 window, peak RSS MiB", rss_ref, 1, "—")
+            ours_run, base_run = paired([harness, "--drop", path], floor_cmd, 1.5, window_s)
+            if ours_run and base_run:
+                ours.append(ours_run)
+                base.append(base_run)
+
+        def key(runs_, k):
+            return [r[k] for r in runs_]
+
+        ratios = [a["cpu"] / b["cpu"] for a, b in zip(ours, base) if b["cpu"] > 0]
+        table.add(f"CPU while playing the {kind} ({window_s} s, paired), % of one core", key(ours, "cpu"), 2,
+                  "ratio ≤ 1.3", key(base, "cpu"), floor_name, ratios)
+        table.add(f"  wakeups a second while playing the {kind} (voluntary context switches, paired)",
+                  key(ours, "wakeups"), 0, "≤ baseline", key(base, "wakeups"), floor_name)
+        table.add(f"  private memory (USS) while playing the {kind}, MiB", key(ours, "uss"), 1, "report",
+                  key(base, "uss"), floor_name)
+        table.add(f"  PSS while playing the {kind}, MiB", key(ours, "pss"), 1, "report", key(base, "pss"),
+                  floor_name)
+        # Conversion and resampling may happen in the player or in the sound server, so each player is
+        # also measured alone with the server's CPU counted in; players alternate run by run.
+        if server:
+            alone = {"player": [], floor_name: []}
+            alone.update({n: [] for n in others})
+            for _ in range(runs):
+                alone["player"].append(solo_with_server([harness, "--drop", path], server, 1.5, window_s))
+                alone[floor_name].append(solo_with_server(floor_cmd, server, 1.5, window_s))
+                for other, make_cmd in others.items():
+                    alone[other].append(solo_with_server(make_cmd(path), server, 1.5, window_s))
+            table.add(f"  CPU with the sound server's, playing the {kind} alone, % of one core", alone["player"], 2,
+                      "report", alone[floor_name], floor_name + " + server")
+            for other in others:
+                table.add(f"    {other} playing the {kind} alone, with the sound server's, % of one core",
+                          alone[other], 2, "—")
+    if not others:
+        table.add("  (mpv and Audacious: not installed, no rows)", [], 0, "—")
 
     # What the player's own WMA element saves: the player playing the WMA with it, and with libav's
     # avdec_wmav2 instead (which loads libav's GStreamer plugin and its libraries), run by run.
