@@ -41,7 +41,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small skinned media player with a playlis
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Rorizu Player is one small rounded window with round transport buttons, a
 seek bar, a volume slider, time codes and a playlist that plays its entries
 one after another, wrapping from the last to the first. It plays MP3, MIDI,
-WAV, WMA and WMV files (the sound of videos), takes files and folders dropped
+WAV, WMA and WMV files (the sound of videos), FLAC, Ogg Vorbis, Opus, M4A/AAC,
+Matroska and WebM audio, AIFF, WavPack and APE, takes files and folders dropped
 from the file manager or given on the command line, reads its own playlists
 and M3U playlists, and answers the desktop's media keys and media controls
 (MPRIS 2). Its interface is in Russian.")

@@ -9,10 +9,10 @@
 #include <climits>
 #include <cmath>
 
-#include "app/DesktopTypes.h"
 #include "app/PlayerApplication.h"
 #include "app/PlayerController.h"
 #include "platform/AppIdentity.h"
+#include "platform/SoundFormats.h"
 #include "playback/ShownName.h"
 #include "playback/Sliders.h"
 #include "playback/Transport.h"
@@ -63,7 +63,7 @@ public:
     QStringList SupportedMimeTypes() const
     {
         QStringList types;
-        for (const char* type : kPlayedMimeTypes) types << QString::fromLatin1(type);
+        for (const std::string& type : PlayedMimeTypes()) types << QString::fromStdString(type);
         return types;
     }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/GstHandles.h"
+#include "platform/SoundFormats.h"
 
 namespace rorizu::gst {
 
@@ -26,22 +27,19 @@ bool PostedByAudioSink(GstMessage* message, GstElement* playbin)
                     gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(sink.get())));
 }
 
-// The Debian package that brings what decodes a media type of the five formats the player opens.
-const char* DebianPackageFor(std::string_view caps)
+// The Debian package that brings what reads or decodes `what` (caps as a missing-plugin message's
+// installer detail gives them) in the formats the player plays; empty when none of them takes it.
+std::string_view DebianPackageFor(std::string_view what)
 {
-    static constexpr std::pair<std::string_view, const char*> kPackages[] = {
-        {"audio/mpeg", "gstreamer1.0-plugins-good"},         // mpegaudioparse, mpg123audiodec
-        {"audio/x-wav", "gstreamer1.0-plugins-good"},        // wavparse
-        {"audio/midi", "gstreamer1.0-plugins-bad"},          // midiparse
-        {"audio/x-midi-event", "gstreamer1.0-plugins-bad"},  // fluiddec
-        {"video/x-ms-asf", "gstreamer1.0-plugins-ugly"},     // asfdemux (WMA, WMV)
-        {"audio/x-wma", "gstreamer1.0-libav"},               // avdec_wmav1, avdec_wmav2
-        {"video/x-wmv", "gstreamer1.0-libav"},               // avdec_wmv1, avdec_wmv2, avdec_wmv3
-    };
-    for (const auto& [type, package] : kPackages) {
-        if (caps.starts_with(type) && (caps.size() == type.size() || caps[type.size()] == ',')) return package;
+    const GstCapsPtr wanted(gst_caps_from_string(std::string(what).c_str()));
+    if (!wanted) return {};
+    for (const SoundFormat& format : SoundFormats()) {
+        for (const DecoderPackage& row : format.decoders) {
+            const GstCapsPtr caps(gst_caps_from_string(std::string(row.caps).c_str()));
+            if (caps && gst_caps_is_subset(wanted.get(), caps.get())) return row.package;
+        }
     }
-    return nullptr;
+    return {};
 }
 
 // Whether the element has done what its task was for: one of its source pads has passed on the end
@@ -169,8 +167,8 @@ std::string MissingPluginText(GstMessage* message)
         for (std::string_view kind : {"decoder-", "encoder-"}) {
             if (what.starts_with(kind)) what.remove_prefix(kind.size());
         }
-        if (const char* package = DebianPackageFor(what))
-            text += std::string(" (in the Debian package ") + package + ")";
+        if (const std::string_view package = DebianPackageFor(what); !package.empty())
+            text += " (in the Debian package " + std::string(package) + ")";
     }
     return text;
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include "platform/SoundFormats.h"
+
 namespace rorizu::ui {
 
 QString CaseInsensitivePattern(const QString& pattern)
@@ -44,22 +46,23 @@ std::optional<std::string> Ask(QWidget* parent, QFileDialog::AcceptMode mode, co
 
 }  // namespace
 
-const std::vector<std::string>& SoundFileExtensions()
-{
-    static const std::vector<std::string> extensions{"mp3", "mid", "midi", "wav", "wma", "wmv"};
-    return extensions;
-}
-
 std::optional<std::string> AskSoundFile(QWidget* parent)
 {
     static QString last;
-    static const QString filter = [] {
-        QStringList patterns;
-        for (const std::string& extension : SoundFileExtensions())
-            patterns << QStringLiteral("*.") + QString::fromStdString(extension);
-        return FilterOf(QStringLiteral("Звуковые файлы"), patterns);
+    // Two filters in one string, as the dialog takes them: ";;" between them.
+    static const QString filters = [] {
+        QStringList first, all;
+        for (const SoundFormat& format : SoundFormats()) {
+            for (const std::string_view extension : format.extensions) {
+                const QString pattern = QStringLiteral("*.") + QString::fromUtf8(extension);
+                if (format.firstFilter) first << pattern;
+                all << pattern;
+            }
+        }
+        return FilterOf(QStringLiteral("Звуковые файлы"), first) + QStringLiteral(";;") +
+               FilterOf(QStringLiteral("Все звуковые файлы"), all);
     }();
-    return Ask(parent, QFileDialog::AcceptOpen, filter, last);
+    return Ask(parent, QFileDialog::AcceptOpen, filters, last);
 }
 
 std::optional<std::string> AskPlaylistToSave(QWidget* parent)

@@ -13,11 +13,8 @@ namespace rorizu::ui {
 // SONG.MP3 is offered as well: Linux file names keep the case they were given.
 QString CaseInsensitivePattern(const QString& pattern);
 
-// The extensions of the open dialog's patterns (mp3, mid, midi, wav, wma, wmv): also what a dropped
-// folder is searched for.
-const std::vector<std::string>& SoundFileExtensions();
-
-// The open dialog of sound files: "Звуковые файлы" over *.mp3 *.mid *.midi *.wav *.wma *.wmv.
+// The open dialog of sound files: "Звуковые файлы" over *.mp3 *.mid *.midi *.wav *.wma *.wmv first,
+// then "Все звуковые файлы" over every format the player plays (platform/SoundFormats.h).
 // A typed name that does not exist is taken as it is. Starts at the file chosen the time before.
 std::optional<std::string> AskSoundFile(QWidget* parent);
 // The playlist dialogs: "Лист воспроизведения" over *.pls; the load dialog also offers M3U playlists

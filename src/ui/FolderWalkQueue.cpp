@@ -23,9 +23,10 @@ constexpr int kLaterMs = 20;
 
 }  // namespace
 
-FolderWalkQueue::FolderWalkQueue(std::vector<std::string> extensions, PartHandler onPart, ProgressHandler onProgress)
+FolderWalkQueue::FolderWalkQueue(std::vector<std::string> extensions, PartHandler onPart, ProgressHandler onProgress,
+                                 NothingFoundHandler onNothingFound)
     : extensions_(std::move(extensions)), onPart_(std::move(onPart)), onProgress_(std::move(onProgress)),
-      thread_([this] { Run(); })
+      onNothingFound_(std::move(onNothingFound)), thread_([this] { Run(); })
 {}
 
 FolderWalkQueue::~FolderWalkQueue()
@@ -55,7 +56,7 @@ bool FolderWalkQueue::Idle()
 
 bool FolderWalkQueue::IdleLocked() const
 {
-    return queued_.empty() && walking_ == 0 && found_.empty() && !inHandOn_;
+    return queued_.empty() && walking_ == 0 && found_.empty() && foundNothing_.empty() && !inHandOn_;
 }
 
 void FolderWalkQueue::Stop()
@@ -65,6 +66,7 @@ void FolderWalkQueue::Stop()
         stop_ = true;
         queued_.clear();
         found_.clear();
+        foundNothing_.clear();
     }
     wake_.notify_all();
 }
@@ -81,11 +83,17 @@ void FolderWalkQueue::Run()
             queued_.pop_front();
             walking_ = next.id;
         }
+        bool foundAny = false;
         WalkFolders(
-            next.paths, extensions_, [&](std::string path) { Push(next.id, std::move(path)); },
+            next.paths, extensions_,
+            [&](std::string path) {
+                foundAny = true;
+                Push(next.id, std::move(path));
+            },
             [&] { return stop_.load(std::memory_order_relaxed) || abandoned_.load() >= next.id; });
         std::lock_guard lock(mutex_);
         walking_ = 0;
+        if (!foundAny && !stop_ && abandoned_.load() < next.id) foundNothing_.push_back(std::move(next));
         // The window learns that the walk is over, also when it found nothing.
         PostLocked();
     }
@@ -110,6 +118,7 @@ void FolderWalkQueue::PostLocked()
 void FolderWalkQueue::HandOn()
 {
     std::vector<std::string> part;
+    std::vector<std::string> nothing;
     std::uint64_t id = 0;
     bool taking = false;
     {
@@ -122,7 +131,11 @@ void FolderWalkQueue::HandOn()
         const std::uint64_t abandoned = abandoned_.load();
         // Hand-overs are handed on in their order: what is left of one abandoned is never wanted.
         while (!found_.empty() && found_.front().id <= abandoned) found_.pop_front();
-        if (!found_.empty()) {
+        // A hand-over that found nothing is told once every part found before it has been taken.
+        if (!foundNothing_.empty() && (found_.empty() || foundNothing_.front().id < found_.front().id)) {
+            nothing = std::move(foundNothing_.front().paths);
+            foundNothing_.pop_front();
+        } else if (!found_.empty()) {
             id = found_.front().id;
             while (!found_.empty() && found_.front().id == id && part.size() < partSize_) {
                 part.push_back(std::move(found_.front().path));
@@ -130,7 +143,12 @@ void FolderWalkQueue::HandOn()
             }
         }
         taking = !part.empty();
-        inHandOn_ = taking;
+        inHandOn_ = taking || !nothing.empty();
+    }
+    if (!nothing.empty()) {
+        onNothingFound_(nothing);
+        std::lock_guard lock(mutex_);
+        inHandOn_ = false;
     }
     if (taking) {
         const bool first = id != handingOn_;
@@ -168,9 +186,17 @@ void FolderWalkQueue::HandOn()
         busy = !IdleLocked();
         found = foundSinceIdle_;
         if (!busy) foundSinceIdle_ = 0;
-        if (!found_.empty()) PostLocked();
+        if (!found_.empty() || !foundNothing_.empty()) PostLocked();
     }
     onProgress_(busy, found);
+}
+
+std::string NothingToPlayMessage(const std::vector<std::string>& paths)
+{
+    std::string message =
+        "No sound file the player plays was found in \"" + (paths.empty() ? "" : paths.front()) + "\"";
+    if (paths.size() > 1) message += " and " + std::to_string(paths.size() - 1) + " more";
+    return message;
 }
 
 }  // namespace rorizu::ui

@@ -32,8 +32,12 @@ public:
     // Whenever what the window shows of the work may have changed: whether any is left, and how many
     // files the walks have found since the queue was last idle.
     using ProgressHandler = std::function<void(bool busy, std::size_t found)>;
+    // A hand-over whose walk ended having found nothing at all (only folders with nothing to play):
+    // its paths, after the parts of the hand-overs before it.
+    using NothingFoundHandler = std::function<void(const std::vector<std::string>& paths)>;
 
-    FolderWalkQueue(std::vector<std::string> extensions, PartHandler onPart, ProgressHandler onProgress);
+    FolderWalkQueue(std::vector<std::string> extensions, PartHandler onPart, ProgressHandler onProgress,
+                    NothingFoundHandler onNothingFound);
     // Ends the walk under way at once; nothing more is handed on.
     ~FolderWalkQueue();
     FolderWalkQueue(const FolderWalkQueue&) = delete;
@@ -66,6 +70,7 @@ private:
     const std::vector<std::string> extensions_;
     const PartHandler onPart_;
     const ProgressHandler onProgress_;
+    const NothingFoundHandler onNothingFound_;
     // What the hand-on runs in: gone with the queue, and with it any hand-on still posted.
     QObject context_;
 
@@ -73,6 +78,7 @@ private:
     std::condition_variable wake_;
     std::deque<HandOver> queued_;
     std::deque<Found> found_;
+    std::deque<HandOver> foundNothing_;  // walked, none of their files found
     std::uint64_t lastId_ = 0;
     std::uint64_t walking_ = 0;  // the hand-over being walked, 0 for none
     std::size_t foundSinceIdle_ = 0;
@@ -88,5 +94,8 @@ private:
 
     std::thread thread_;
 };
+
+// What the error box says of a hand-over of folders in which nothing the player plays was found.
+std::string NothingToPlayMessage(const std::vector<std::string>& paths);
 
 }  // namespace rorizu::ui

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "platform/FolderWalk.h"
+#include "platform/SoundFormats.h"
 #include "playback/FrameMetrics.h"
 #include "playback/PlaybackTick.h"
 #include "playback/PlaylistCommands.h"
@@ -118,7 +119,10 @@ TForm1::TForm1(Parts parts)
     walks_ = std::make_unique<FolderWalkQueue>(
         SoundFileExtensions(),
         [this](std::vector<std::string>& part, bool first) { return TakeWalkedPart(part, first); },
-        [this](bool busy, std::size_t found) { ShowWalk(busy, found); });
+        [this](bool busy, std::size_t found) { ShowWalk(busy, found); },
+        [](const std::vector<std::string>& paths) {
+            RunHandler([&] { throw PlayerError(NothingToPlayMessage(paths)); });
+        });
     FormCreate();
     FormResize();
     qApp->installEventFilter(this);

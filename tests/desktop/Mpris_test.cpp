@@ -11,6 +11,7 @@
 
 #include "PlayerProcess.h"
 #include "RunQueue.h"
+#include "platform/SoundFormats.h"
 
 // The media controls of a desktop (panel, media keys, playerctl) reach the player over MPRIS: the
 // real player, on the real device, driven over the private session bus as those clients drive it.
@@ -68,7 +69,12 @@ TEST_F(MprisTest, TheRootInterfaceNamesThePlayerAndRaisesAndQuitsIt)
     EXPECT_EQ(mpris.Get(QStringLiteral("SupportedUriSchemes"), test::kRoot).toStringList(),
               QStringList{QStringLiteral("file")});
     const QStringList types = mpris.Get(QStringLiteral("SupportedMimeTypes"), test::kRoot).toStringList();
-    for (const char* type : {"audio/mpeg", "audio/midi", "audio/x-wav", "audio/x-ms-wma", "video/x-ms-wmv"})
+    // The same list as the desktop entry's, the formats other players' libraries hold among it.
+    QStringList played;
+    for (const std::string& type : PlayedMimeTypes()) played << QString::fromStdString(type);
+    EXPECT_EQ(types, played);
+    for (const char* type : {"audio/mpeg", "audio/midi", "audio/x-wav", "audio/x-ms-wma", "video/x-ms-wmv",
+                             "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4"})
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
     EXPECT_FALSE(types.contains(QStringLiteral("audio/x-scpls")));
     EXPECT_TRUE(mpris.Get(QStringLiteral("CanQuit"), test::kRoot).toBool());

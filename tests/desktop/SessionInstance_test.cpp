@@ -202,6 +202,27 @@ TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
     ::unlink(cyrillic.constData());
 }
 
+// "rorizu album/" of an album in the formats other players' libraries hold: every track listed in
+// natural order, the first playing, the playlist beside them not taken for a track.
+TEST_F(SessionTest, AFolderOfFlacOpusOggAndM4aIsListedAndPlayed)
+{
+    const QStringList tracks = {QStringLiteral("album/1 one.flac"), QStringLiteral("album/2 two.opus"),
+                                QStringLiteral("album/3 three.ogg"), QStringLiteral("album/10 ten.m4a")};
+    const QStringList fixtures = {QStringLiteral("tone.flac"), QStringLiteral("tone.opus"), QStringLiteral("tone.ogg"),
+                                  QStringLiteral("tone.m4a")};
+    for (int i = 0; i < tracks.size(); ++i) media.Link(tracks[i], fixtures[i]);
+    test::WriteText(media(QStringLiteral("album/album.m3u")).toStdString(), "1 one.flac\n");
+    PlayerProcess player({QStringLiteral("album")}, media.Path());
+    EXPECT_TRUE(Plays(media(tracks[0]))) << mpris.Url().toStdString();
+    for (int i = 1; i < tracks.size(); ++i) {
+        mpris.Call(QStringLiteral("Next"));
+        EXPECT_TRUE(Plays(media(tracks[i]))) << mpris.Url().toStdString();
+    }
+    mpris.Call(QStringLiteral("Next"));
+    EXPECT_TRUE(Plays(media(tracks[0]))) << "four entries, the playlist left out: " << mpris.Url().toStdString();
+    Quit(player);
+}
+
 // "rorizu ~/Music" of a whole collection handed to the running player: it goes on answering all
 // along, plays the folder's first file, lists the rest in order, and a start after it meanwhile
 // waits its turn.

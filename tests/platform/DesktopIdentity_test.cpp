@@ -85,6 +85,13 @@ TEST(DesktopIdentity, AMissingDecoderIsNamedWithItsDebianPackage)
         {"tone.wma", {"rorizuwmadec", "avdec_wmav2"}, "gstreamer1.0-libav"},
         {"tone.wma", {"asfdemux"}, "gstreamer1.0-plugins-ugly"},
         {"notes.mid", {"fluiddec"}, "gstreamer1.0-plugins-bad"},
+        // libav's decoders of these formats stand in for the usual ones: both go.
+        {"tone.flac", {"flacdec", "avdec_flac"}, "gstreamer1.0-plugins-good"},
+        {"tone.ogg", {"vorbisdec"}, "gstreamer1.0-plugins-base"},
+        {"tone.opus", {"opusdec", "avdec_opus"}, "gstreamer1.0-plugins-base"},
+        {"tone.m4a", {"avdec_aac", "avdec_aac_fixed", "faad"}, "gstreamer1.0-libav"},
+        {"tone.m4a", {"qtdemux"}, "gstreamer1.0-plugins-good"},
+        {"tone.ogg", {"oggdemux"}, "gstreamer1.0-plugins-base"},
     };
     ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
     RegisterWmaDecoder();

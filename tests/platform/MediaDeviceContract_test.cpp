@@ -61,6 +61,11 @@ std::vector<Medium> Media()
         {"short1.wav", 1000, 0},
         // LAME's own Info frame: the encoder's delay and padding are cut, 3.030 s of frames play 3.000 s.
         {"gapless1.mp3", 3000, 0},
+        // The formats of other players' libraries, each made from tone.wav's 3 s.
+        {"tone.flac", 3000, 0},
+        {"tone.ogg", 3000, 0},
+        {"tone.opus", 3000, 0},
+        {"tone.m4a", 3000, 0},
     };
 }
 
@@ -429,8 +434,18 @@ TYPED_TEST(MediaDeviceContract, GoesOnIntoTheQueuedFileAsIfOpenedAndPlayed)
 {
     auto& device = this->device();
     const std::pair<const char*, const char*> pairs[] = {
-        {"tone.wav", "video.wmv"}, {"video.wmv", "cbr.mp3"}, {"cbr.mp3", "notes.mid"},
-        {"notes.mid", "tone.wma"}, {"tone.wma", "vbr.mp3"},  {"vbr.mp3", "short1.wav"},
+        {"tone.wav", "video.wmv"},
+        {"video.wmv", "cbr.mp3"},
+        {"cbr.mp3", "notes.mid"},
+        {"notes.mid", "tone.wma"},
+        {"tone.wma", "vbr.mp3"},
+        {"vbr.mp3", "short1.wav"},
+        // Into and out of the formats of other players' libraries.
+        {"tone.wav", "tone.flac"},
+        {"tone.flac", "tone.ogg"},
+        {"tone.ogg", "tone.opus"},
+        {"tone.opus", "tone.m4a"},
+        {"tone.m4a", "tone.wav"},
     };
     for (const auto& [from, next] : pairs) {
         SCOPED_TRACE(std::string(from) + " then " + next);

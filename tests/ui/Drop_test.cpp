@@ -263,7 +263,7 @@ TEST(Drop, AFirstFileTheDeviceCannotOpenAppendsNothing)
 
 // A folder dropped from the file manager: its sound files, found as the folder walk finds them,
 // then the drop's own rules: appended, the first loaded and playing. A folder with nothing to play
-// adds nothing and says nothing.
+// among others that have something adds nothing; alone, it adds nothing and says so.
 TEST(Drop, AFolderIsTheSoundFilesUnderItThenTheDropRules)
 {
     QTemporaryDir dir;
@@ -308,15 +308,45 @@ TEST(Drop, AFolderIsTheSoundFilesUnderItThenTheDropRules)
     EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
     EXPECT_TRUE(w.errors.isEmpty());
 
-    // An empty folder alone: nothing added, nothing said, what played plays on.
+    // An empty folder alone: nothing added, what played plays on, and a box says why nothing came.
     const std::size_t calls = w.device->calls.size();
     DropOn(f1, test::InWindow(f1.Image2, {100, 200}),
            *Urls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("empty")))}));
-    ASSERT_TRUE(test::PumpUntil([&] { return !ShowsAWalk(f1); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return !ShowsAWalk(f1) && !w.errors.isEmpty(); }));
     EXPECT_EQ(w.app->playlist.Count(), static_cast<int>(paths.size()));
     EXPECT_EQ(w.device->calls.size(), calls);
     EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
-    EXPECT_TRUE(w.errors.isEmpty());
+    ASSERT_EQ(w.errors.size(), 1) << w.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(w.errors[0].contains(dir.filePath(QStringLiteral("empty")))) << w.errors[0].toStdString();
+}
+
+// An album of the formats other players' libraries hold, in any case of their extensions, with the
+// playlists those players leave beside the tracks: the tracks are listed and the first plays; the
+// playlists and the cover are not taken for songs.
+TEST(Drop, AFolderOfEveryCommonFormatIsListedWithoutItsPlaylists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList tracks = {"01 a.flac", "02 b.OGG", "03 c.opus", "04 d.m4a", "05 e.mka", "06 f.webm",
+                                "07 g.aiff", "08 h.aif", "09 i.wv",   "10 j.ape", "11 k.oga", "12 l.mp3"};
+    const QStringList others = {"album.m3u", "album.m3u8", "album.pls", "album.xspf", "album.cue", "cover.jpg"};
+    for (const QString& name : tracks + others) {
+        QFile file(dir.filePath(QStringLiteral("album/") + name));
+        QDir().mkpath(dir.filePath(QStringLiteral("album")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    std::vector<std::string> expected;
+    for (const QString& name : tracks) expected.push_back(Bytes(dir.filePath(QStringLiteral("album/") + name)));
+    for (const std::string& path : expected) w.device->AddMedium(path, {2000});
+
+    DropOn(f1, test::InWindow(f1.Image2, {100, 200}), *Urls({QUrl::fromLocalFile(dir.filePath("album"))}));
+    ASSERT_TRUE(test::PumpUntil([&] { return !ShowsAWalk(f1); }));
+    EXPECT_EQ(w.app->playlist.Paths(), expected);
+    EXPECT_TRUE(Plays(w, expected.front()));
+    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral(" | ")).toStdString();
 }
 
 // A whole music collection dropped at once: the window answers all along, the first file plays as
