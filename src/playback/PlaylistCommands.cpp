@@ -6,8 +6,8 @@
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
-#include "playlist/M3uFile.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistReading.h"
 
 namespace rorizu {
 
@@ -84,13 +84,31 @@ std::string SavePlaylistCommand(const Playlist& playlist, const std::string& cho
     return fileName;
 }
 
+namespace {
+
+// A file by its name; a web address by the name the playlist gives it, or else the whole address
+// (its last part may be empty, or a stream's mount point).
+std::string ShownEntryName(const PlaylistEntry& entry)
+{
+    if (!IsWebAddress(entry.path)) return ExtractFileName(entry.path);
+    return std::string(std::string_view(entry.title.empty() ? entry.path : entry.title).substr(0, kShownNameBytes));
+}
+
+}  // namespace
+
 void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
 {
-    std::vector<std::string> paths = IsM3uFileName(fileName) ? LoadM3uFile(fileName) : LoadPlaylistFile(fileName);
+    PlaylistContents contents = ReadPlaylist(fileName);
     std::vector<std::string> shown;
-    shown.reserve(paths.size());
-    for (const auto& path : paths) shown.push_back(ExtractFileName(path));
+    std::vector<std::string> paths;
+    shown.reserve(contents.entries.size());
+    paths.reserve(contents.entries.size());
+    for (PlaylistEntry& entry : contents.entries) {
+        shown.push_back(ShownEntryName(entry));
+        paths.push_back(std::move(entry.path));
+    }
     playlist.Replace(std::move(shown), std::move(paths));
+    TellSkippedEntries(contents, fileName);
 }
 
 void DropFilesCommand(Player& p, const std::vector<std::string>& paths)

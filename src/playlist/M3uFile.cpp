@@ -1,7 +1,6 @@
 #include "playlist/M3uFile.h"
 
-#include "playlist/FileUri.h"
-#include "playlist/PlaylistFile.h"
+#include "playlist/TextLines.h"
 
 namespace rorizu {
 
@@ -21,14 +20,6 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
     return true;
 }
 
-bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (AsciiLower(text[i]) != prefix[i]) return false;
-    return true;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -41,39 +32,19 @@ bool IsM3uFileName(std::string_view fileName)
     return EndsWithIgnoringAsciiCase(fileName, ".m3u") || EndsWithIgnoringAsciiCase(fileName, ".m3u8");
 }
 
-std::vector<std::string> ParseM3uText(std::string_view bytes, std::string_view folder)
+PlaylistContents ParseM3uText(std::string_view bytes, std::string_view folder)
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-
-    std::vector<std::string> entries;
-    // The line breaks are the player's own playlist file's: CR LF, LF and CR.
-    for (std::string& line : ParsePlaylistText(bytes)) {
+    const std::string text = DecodePlaylistText(bytes).text;
+    PlaylistContents contents;
+    for (const std::string_view line : SplitLines(text)) {
         std::size_t first = 0;
         while (first < line.size() && IsBlank(line[first])) ++first;
         if (first == line.size() || line[first] == '#') continue;
-
-        if (StartsWithIgnoringAsciiCase(line, "file:")) {
-            if (auto path = LocalPathFromFileUri(line)) entries.push_back(std::move(*path));
-            continue;
-        }
-        if (LooksLikeUri(line)) continue;
-        if (line.front() == '/' || folder.empty()) {
-            entries.push_back(std::move(line));
-        } else {
-            std::string path(folder);
-            if (path.back() != '/') path += '/';
-            entries.push_back(path + line);
-        }
+        // A NUL cannot be part of a name: the line is damaged, the others are not.
+        if (line.find('\0') != std::string_view::npos) continue;
+        AddPlaylistEntry(contents, line, folder);
     }
-    return entries;
-}
-
-std::vector<std::string> LoadM3uFile(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash == 0 ? 1 : slash);
-    return ParseM3uText(ReadPlaylistBytes(fileName), folder);
+    return contents;
 }
 
 }  // namespace rorizu
