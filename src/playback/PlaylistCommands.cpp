@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/AtomicFile.h"
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
+#include "playlist/M3uFile.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistReading.h"
 
@@ -79,6 +81,12 @@ void ReorderRelease(PlayerState& state, Playlist& playlist, int y)
 
 std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName)
 {
+    if (IsM3u8SaveName(chosenName)) {
+        const std::string text = SerializeM3u8(playlist.Paths());
+        if (const std::error_code error = WriteFileAtomically(chosenName, text))
+            throw EFCreateError("Cannot create file \"" + chosenName + "\". " + error.message());
+        return chosenName;
+    }
     std::string fileName = PlaylistFileNameFor(chosenName);
     SavePlaylistFile(fileName, playlist.Paths());
     return fileName;

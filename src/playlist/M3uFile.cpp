@@ -1,5 +1,6 @@
 #include "playlist/M3uFile.h"
 
+#include "playlist/PlaylistFile.h"
 #include "playlist/TextLines.h"
 
 namespace rorizu {
@@ -45,6 +46,27 @@ PlaylistContents ParseM3uText(std::string_view bytes, std::string_view folder)
         AddPlaylistEntry(contents, line, folder);
     }
     return contents;
+}
+
+bool IsM3u8SaveName(std::string_view fileName)
+{
+    return EndsWithIgnoringAsciiCase(fileName, ".m3u8");
+}
+
+std::string SerializeM3u8(const std::vector<std::string>& paths)
+{
+    // The line breaks and NULs are refused as the player's own format refuses them.
+    SerializePlaylist(paths);
+    std::string text = "#EXTM3U\n";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        if (path.find_first_not_of(" \t") == std::string::npos || path[path.find_first_not_of(" \t")] == '#')
+            throw EFCreateError("Cannot save playlist entry " + std::to_string(i + 1) + " \"" + path +
+                                "\" as M3U8: it would be read as a comment or a blank line");
+        text += path;
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace rorizu

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "playlist/PlaylistEntries.h"
 
@@ -16,5 +17,14 @@ bool IsM3uFileName(std::string_view fileName);
 // NUL byte, alone; each other line is an entry as AddPlaylistEntry reads it, relative paths
 // against `folder`, the playlist's own folder.
 PlaylistContents ParseM3uText(std::string_view bytes, std::string_view folder);
+
+// Whether a name chosen in the save dialog is saved as M3U8 rather than as the player's own list:
+// it ends in ".m3u8", in any case.
+bool IsM3u8SaveName(std::string_view fileName);
+
+// "#EXTM3U" and every path after it, each followed by LF. A path that would not read back as
+// itself (one holding a CR, LF or NUL byte, or an empty, blank or '#' line) raises EFCreateError
+// naming it.
+std::string SerializeM3u8(const std::vector<std::string>& paths);
 
 }  // namespace rorizu

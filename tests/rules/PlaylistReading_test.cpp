@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,35 @@ TEST(PlaylistReading, TheLoadCommandListsWhatItCanAndSaysHowManyItLeftOut)
     }
     EXPECT_THROW(LoadPlaylistCommand(playlist, list), ESkippedEntries);
     EXPECT_EQ(playlist.Count(), 0);
+}
+
+// The save dialog's second filter: a name ending in .m3u8 is written as M3U8, which every player
+// reads, and which loads back as the same entries.
+TEST(PlaylistReading, ANameEndingInM3u8IsSavedAsM3u8AndLoadsBackTheSame)
+{
+    const test::TempDir tmp("rorizu-m3u8");
+    Playlist playlist;
+    const Paths paths = {"/m/a.mp3", "/m/\xCF\xE5\xF1\xED\xFF.wav", "/m/[playlist].mp3", "/m/ spaced .wav",
+                         "http://radio.example/live"};
+    for (const std::string& path : paths) playlist.Append("x", path);
+    for (const char* name : {"list.m3u8", "LIST.M3U8"}) {
+        SCOPED_TRACE(name);
+        const std::string chosen = tmp / name;
+        EXPECT_EQ(SavePlaylistCommand(playlist, chosen), chosen) << "no .pls added";
+        std::ifstream in(chosen, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes, "#EXTM3U\n/m/a.mp3\n/m/\xCF\xE5\xF1\xED\xFF.wav\n/m/[playlist].mp3\n/m/ spaced .wav\n"
+                         "http://radio.example/live\n");
+        EXPECT_EQ(ReadPlaylist(chosen).Paths(), paths);
+    }
+    // Any other name is the player's own list, as before.
+    EXPECT_EQ(SavePlaylistCommand(playlist, tmp / "list.m3u"), tmp / "list.m3u.pls");
+    // An entry M3U would read as a comment or skip is refused, as a line break is.
+    for (const char* path : {"#tag.mp3", "  ", "", "/m/a\nb.mp3"}) {
+        Playlist odd;
+        odd.Append("x", path);
+        EXPECT_THROW(SavePlaylistCommand(odd, tmp / "odd.m3u8"), EFCreateError) << path;
+    }
 }
 
 // Paths handed over from outside: each playlist among them stands for its entries, in place.

@@ -119,6 +119,25 @@ TEST(DesktopWindow, TheLoadButtonReadsEachPlaylistFormatByWhatTheFileHolds)
     }
 }
 
+// The Save button writes M3U8 for a name the dialog's M3U8 filter gave, for other players to read.
+TEST(DesktopWindow, TheSaveButtonWritesM3u8ForAnM3u8Name)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    test::OpenThroughDialog(w, "/m/one.wav");
+    test::OpenThroughDialog(w, "/m/\xC7\xE2\xF3\xEA.wav");
+    const std::string list = QFile::encodeName(dir.filePath(QStringLiteral("For others.m3u8"))).toStdString();
+    f1.dialogs.SaveDialog1 = [&] { return std::optional<std::string>(list); };
+    QTest::mouseClick(f1.BitBtn19, Qt::LeftButton, {}, f1.BitBtn19->rect().center());
+    QFile saved(QFile::decodeName(QByteArray::fromStdString(list)));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("#EXTM3U\n/m/one.wav\n/m/\xC7\xE2\xF3\xEA.wav\n"));
+    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST(DesktopWindow, EveryButtonSliderAndTheListHaveAnAccessibleName)
 {
     WindowFixture w;
