@@ -28,6 +28,10 @@ printf 'a.mp3\r\nb\000c.mp3\r\nd.mp3\r\n' >"$seeds/nul.pls"
 printf '[playlist]\r\nFile1=/m/a.mp3\r\nTitle1=A\r\nNumberOfEntries=1\r\nVersion=2\r\n' >"$seeds/ini.pls"
 printf 'C:\\Music\\a.mp3\r\nD:song.wav\r\n/home/u/01: Intro.mp3\r\n' >"$seeds/windows.pls"
 printf '/\320\234\321\203\320\267/\377\300.mp3\r\n\t spaced \r\n' >"$seeds/bytes.pls"
+printf '[playlist]\nFile2=http://r.example/live\nTitle2=R\nFile1=a.mp3\nFile3=mms://x\nNumberOfEntries=9\n' >"$seeds/ini-order.pls"
+printf '\357\273\277#EXTM3U\n#EXTINF:1,x\nfile:///m/%%CF.mp3\nrel/b.wav\nhttps://x/y\nrtsp://z\n' >"$seeds/ext.m3u"
+printf '\377\376/\000m\000/\000\026\004\n\000' >"$seeds/utf16.m3u"
+printf '<?xml version="1.0"?><playlist xmlns="http://xspf.org/ns/0/"><trackList><track><location>file:///m/a.mp3</location><title>A</title></track><track><location>b%%20c.wav</location></track><track><location>http://r/x</location><title>R</title></track></trackList></playlist>' >"$seeds/mix.xspf"
 
 # Short real streams of each kind the scan tells apart: MPEG-1 and MPEG-2 layer III, layer II, a
 # VBR file with its Xing header, one behind an ID3v2 tag, and junk before the first frame.

@@ -1,14 +1,14 @@
 # Fails when an include points against the layers: the rules see the standard library and the
 # platform's interfaces, and of each other only downwards (playback/ over playlist/: the playlist
-# sees nothing of playback/); the platform sees none of the layers above it; the windows (ui/) see
-# no start-up code, no GStreamer and no libpulse; the desktop's ways in (app/Mpris,
-# app/PendingCommands, app/SessionInstance) see no window: they reach the player through its
-# controller.
+# sees nothing of playback/); the platform sees none of the layers above it, nor Qt but for the
+# XSPF reader's XML; the windows (ui/) see no start-up code, no GStreamer and no libpulse; the
+# desktop's ways in (app/Mpris, app/PendingCommands, app/SessionInstance) see no window: they reach
+# the player through its controller.
 #   cmake -DSOURCE_DIR=src -P LayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(interfaces platform/MediaDevice.h platform/WaveVolume.h platform/CdAudio.h platform/PlayerError.h
-               platform/MemoryStatus.h platform/UniqueFd.h platform/AtomicFile.h)
+               platform/MemoryStatus.h platform/UniqueFd.h platform/AtomicFile.h platform/XspfReader.h)
 set(found "")
 
 function(check_layer folder forbidden)
@@ -33,8 +33,12 @@ function(check_layer folder forbidden)
       if(folder MATCHES "^(playback|playlist)$" AND header MATCHES "^platform/" AND NOT header IN_LIST interfaces)
         set(bad TRUE)
       endif()
+      # The XSPF reader is the platform's one user of Qt: Core's XML reader, behind a plain header.
+      file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+      if(where STREQUAL "platform/XspfReader.cpp" AND header MATCHES "^(QXmlStreamReader|QByteArray|QString)$")
+        set(bad FALSE)
+      endif()
       if(bad)
-        file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
         list(APPEND found "${where}: ${header}")
       endif()
     endforeach()

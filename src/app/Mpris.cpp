@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFile>
 #include <QMetaType>
 #include <algorithm>
 #include <climits>
@@ -13,6 +12,7 @@
 #include "app/PlayerController.h"
 #include "platform/AppIdentity.h"
 #include "platform/SoundFormats.h"
+#include "playback/NameEncoding.h"
 #include "playback/ShownName.h"
 #include "playback/Sliders.h"
 #include "playback/Transport.h"
@@ -32,9 +32,10 @@ const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTra
 // someone: the clients, who count on their own between ticks, are told with Seeked.
 constexpr std::int64_t kJumpMs = 500;
 
+// A name as the window shows it: UTF-8, or else Windows-1251.
 QString FromBytes(const std::string& bytes)
 {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
+    return QString::fromStdString(NameAsUtf8(bytes));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/AtomicFile.h"
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
 #include "playlist/M3uFile.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistReading.h"
 
 namespace rorizu {
 
@@ -79,18 +81,42 @@ void ReorderRelease(PlayerState& state, Playlist& playlist, int y)
 
 std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName)
 {
+    if (IsM3u8SaveName(chosenName)) {
+        const std::string text = SerializeM3u8(playlist.Paths());
+        if (const std::error_code error = WriteFileAtomically(chosenName, text))
+            throw EFCreateError("Cannot create file \"" + chosenName + "\". " + error.message());
+        return chosenName;
+    }
     std::string fileName = PlaylistFileNameFor(chosenName);
     SavePlaylistFile(fileName, playlist.Paths());
     return fileName;
 }
 
+namespace {
+
+// A file by its name; a web address by the name the playlist gives it, or else the whole address
+// (its last part may be empty, or a stream's mount point).
+std::string ShownEntryName(const PlaylistEntry& entry)
+{
+    if (!IsWebAddress(entry.path)) return ExtractFileName(entry.path);
+    return std::string(std::string_view(entry.title.empty() ? entry.path : entry.title).substr(0, kShownNameBytes));
+}
+
+}  // namespace
+
 void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
 {
-    std::vector<std::string> paths = IsM3uFileName(fileName) ? LoadM3uFile(fileName) : LoadPlaylistFile(fileName);
+    PlaylistContents contents = ReadPlaylist(fileName);
     std::vector<std::string> shown;
-    shown.reserve(paths.size());
-    for (const auto& path : paths) shown.push_back(ExtractFileName(path));
+    std::vector<std::string> paths;
+    shown.reserve(contents.entries.size());
+    paths.reserve(contents.entries.size());
+    for (PlaylistEntry& entry : contents.entries) {
+        shown.push_back(ShownEntryName(entry));
+        paths.push_back(std::move(entry.path));
+    }
     playlist.Replace(std::move(shown), std::move(paths));
+    TellSkippedEntries(contents, fileName);
 }
 
 void DropFilesCommand(Player& p, const std::vector<std::string>& paths)

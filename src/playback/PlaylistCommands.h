@@ -20,10 +20,11 @@ void ReorderRelease(PlayerState& state, Playlist& playlist, int y);
 // Where the entry at `index` lands when the pointer moved `dy` pixels (the same index: no move).
 int ReorderTarget(int index, int dy, int count);
 
-// BitBtn19Click once the dialog gave a name: writes the path list. Returns the file written.
+// BitBtn19Click once the dialog gave a name: writes the path list, as M3U8 to a name ending in
+// ".m3u8" (the dialog's second filter), else in the player's own format. Returns the file written.
 std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName);
-// BitBtn18Click once the dialog gave a name: replaces the playlist by the file's paths. A name
-// ending in .m3u or .m3u8 (any case) is read as M3U, every other as the player's own format.
+// BitBtn18Click once the dialog gave a name: replaces the playlist by the file's entries, read in
+// the format the file holds (ReadPlaylist). Entries left out are told after (ESkippedEntries).
 void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName);
 
 // FormDropFiles: appends the dropped files, loads the first and plays it.

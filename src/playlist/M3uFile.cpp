@@ -1,7 +1,7 @@
 #include "playlist/M3uFile.h"
 
-#include "playlist/FileUri.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/TextLines.h"
 
 namespace rorizu {
 
@@ -21,14 +21,6 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
     return true;
 }
 
-bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (AsciiLower(text[i]) != prefix[i]) return false;
-    return true;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -41,39 +33,40 @@ bool IsM3uFileName(std::string_view fileName)
     return EndsWithIgnoringAsciiCase(fileName, ".m3u") || EndsWithIgnoringAsciiCase(fileName, ".m3u8");
 }
 
-std::vector<std::string> ParseM3uText(std::string_view bytes, std::string_view folder)
+PlaylistContents ParseM3uText(std::string_view bytes, std::string_view folder)
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-
-    std::vector<std::string> entries;
-    // The line breaks are the player's own playlist file's: CR LF, LF and CR.
-    for (std::string& line : ParsePlaylistText(bytes)) {
+    const std::string text = DecodePlaylistText(bytes).text;
+    PlaylistContents contents;
+    for (const std::string_view line : SplitLines(text)) {
         std::size_t first = 0;
         while (first < line.size() && IsBlank(line[first])) ++first;
         if (first == line.size() || line[first] == '#') continue;
-
-        if (StartsWithIgnoringAsciiCase(line, "file:")) {
-            if (auto path = LocalPathFromFileUri(line)) entries.push_back(std::move(*path));
-            continue;
-        }
-        if (LooksLikeUri(line)) continue;
-        if (line.front() == '/' || folder.empty()) {
-            entries.push_back(std::move(line));
-        } else {
-            std::string path(folder);
-            if (path.back() != '/') path += '/';
-            entries.push_back(path + line);
-        }
+        // A NUL cannot be part of a name: the line is damaged, the others are not.
+        if (line.find('\0') != std::string_view::npos) continue;
+        AddPlaylistEntry(contents, line, folder);
     }
-    return entries;
+    return contents;
 }
 
-std::vector<std::string> LoadM3uFile(const std::string& fileName)
+bool IsM3u8SaveName(std::string_view fileName)
 {
-    const std::size_t slash = fileName.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash == 0 ? 1 : slash);
-    return ParseM3uText(ReadPlaylistBytes(fileName), folder);
+    return EndsWithIgnoringAsciiCase(fileName, ".m3u8");
+}
+
+std::string SerializeM3u8(const std::vector<std::string>& paths)
+{
+    // The line breaks and NULs are refused as the player's own format refuses them.
+    SerializePlaylist(paths);
+    std::string text = "#EXTM3U\n";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        if (path.find_first_not_of(" \t") == std::string::npos || path[path.find_first_not_of(" \t")] == '#')
+            throw EFCreateError("Cannot save playlist entry " + std::to_string(i + 1) + " \"" + path +
+                                "\" as M3U8: it would be read as a comment or a blank line");
+        text += path;
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace rorizu

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/UniqueFd.h"
+#include "playlist/TextLines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,29 +89,7 @@ std::vector<std::string> ParsePlaylistText(std::string_view bytes)
 {
     bytes = bytes.substr(0, bytes.find('\0'));
     std::vector<std::string> entries;
-    // The next CR and the next LF, each looked for once and kept until the scan has passed it; a
-    // line ends at whichever comes first. (Testing every byte against both, as find_first_of does,
-    // took half a second for a line of 50 MB.)
-    size_t nextCr = bytes.find('\r');
-    size_t nextLf = bytes.find('\n');
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (nextCr != std::string_view::npos && nextCr < pos) {
-            nextCr = bytes.find('\r', pos);
-        }
-        if (nextLf != std::string_view::npos && nextLf < pos) {
-            nextLf = bytes.find('\n', pos);
-        }
-        const size_t end = std::min({nextCr, nextLf, bytes.size()});
-        entries.emplace_back(bytes.substr(pos, end - pos));
-        pos = end;
-        if (pos < bytes.size() && bytes[pos] == '\r') {
-            ++pos;
-        }
-        if (pos < bytes.size() && bytes[pos] == '\n') {
-            ++pos;
-        }
-    }
+    for (const std::string_view line : SplitLines(bytes)) entries.emplace_back(line);
     return entries;
 }
 

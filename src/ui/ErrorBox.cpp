@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "platform/PlayerError.h"
+#include "playback/NameEncoding.h"
 #include "ui/ShownText.h"
 
 namespace rorizu::ui {
@@ -23,14 +25,30 @@ std::function<void(const QString&)> testSink;
 
 // The text of a message, and of a long one its start and its end: a path of megabytes would freeze
 // the box's layout, and the reason comes after the path.
+QString Utf16Of(std::string_view bytes)
+{
+    const std::string utf8 = MessageAsUtf8(bytes);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+bool IsContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 QString BoxText(const std::string& message)
 {
     // A character takes four bytes at most: these many bytes hold the characters shown at each end.
     constexpr std::size_t kEndBytes = static_cast<std::size_t>(kShownChars) * 4;
-    if (message.size() <= 2 * kEndBytes) return QString::fromLocal8Bit(message);
-    QString head = QString::fromLocal8Bit(message.data(), kEndBytes).left(kShownChars);
+    if (message.size() <= 2 * kEndBytes) return Utf16Of(message);
+    // Each end cut where a character starts, so that its bytes are not taken for another encoding's.
+    std::size_t headEnd = kEndBytes;
+    for (int i = 0; i < 3 && IsContinuation(message[headEnd]); ++i) --headEnd;
+    std::size_t tailStart = message.size() - kEndBytes;
+    for (int i = 0; i < 3 && IsContinuation(message[tailStart]); ++i) ++tailStart;
+    QString head = Utf16Of(std::string_view(message).substr(0, headEnd)).left(kShownChars);
     if (head.back().isHighSurrogate()) head.chop(1);
-    QString tail = QString::fromLocal8Bit(message.data() + message.size() - kEndBytes, kEndBytes).right(kShownChars);
+    QString tail = Utf16Of(std::string_view(message).substr(tailStart)).right(kShownChars);
     if (tail.front().isLowSurrogate()) tail.remove(0, 1);
     return head + QChar(0x2026) + tail;
 }

@@ -30,7 +30,7 @@ QString FilterOf(const QString& label, const QStringList& patterns)
 }
 
 std::optional<std::string> Ask(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
-                               QString& remembered)
+                               QString& remembered, QString* chosenFilter = nullptr)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
@@ -41,6 +41,7 @@ std::optional<std::string> Ask(QWidget* parent, QFileDialog::AcceptMode mode, co
     if (!remembered.isEmpty()) dialog.selectFile(remembered);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     remembered = dialog.selectedFiles().first();
+    if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();
     return QFile::encodeName(remembered).toStdString();
 }
 
@@ -68,16 +69,25 @@ std::optional<std::string> AskSoundFile(QWidget* parent)
 std::optional<std::string> AskPlaylistToSave(QWidget* parent)
 {
     static QString last;
-    return Ask(parent, QFileDialog::AcceptSave,
-               FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls")}), last);
+    const QString m3u8 = FilterOf(QStringLiteral("M3U8"), {QStringLiteral("*.m3u8")});
+    QString chosenFilter;
+    std::optional<std::string> name =
+        Ask(parent, QFileDialog::AcceptSave,
+            FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls")}) + QStringLiteral(";;") + m3u8,
+            last, &chosenFilter);
+    // Under the M3U8 filter a name without its extension gets it, as the first filter's gets ".pls".
+    if (name && chosenFilter == m3u8 &&
+        !QString::fromStdString(*name).endsWith(QStringLiteral(".m3u8"), Qt::CaseInsensitive))
+        *name += ".m3u8";
+    return name;
 }
 
 std::optional<std::string> AskPlaylistToLoad(QWidget* parent)
 {
     static QString last;
     return Ask(parent, QFileDialog::AcceptOpen,
-               FilterOf(QStringLiteral("Лист воспроизведения"),
-                        {QStringLiteral("*.pls"), QStringLiteral("*.m3u"), QStringLiteral("*.m3u8")}),
+               FilterOf(QStringLiteral("Лист воспроизведения"), {QStringLiteral("*.pls"), QStringLiteral("*.m3u"),
+                                                                 QStringLiteral("*.m3u8"), QStringLiteral("*.xspf")}),
                last);
 }
 

@@ -17,9 +17,9 @@ QString CaseInsensitivePattern(const QString& pattern);
 // then "Все звуковые файлы" over every format the player plays (platform/SoundFormats.h).
 // A typed name that does not exist is taken as it is. Starts at the file chosen the time before.
 std::optional<std::string> AskSoundFile(QWidget* parent);
-// The playlist dialogs: "Лист воспроизведения" over *.pls; the load dialog also offers M3U playlists
-// (*.m3u, *.m3u8) written by other players. The save dialog adds no suffix and does not ask before
-// replacing a file.
+// The playlist dialogs: "Лист воспроизведения" over *.pls; the load dialog also offers the M3U and
+// XSPF playlists (*.m3u, *.m3u8, *.xspf) written by other players. The save dialog also offers M3U8 (a name chosen
+// under it ends in ".m3u8"), adds no other suffix and does not ask before replacing a file.
 std::optional<std::string> AskPlaylistToSave(QWidget* parent);
 std::optional<std::string> AskPlaylistToLoad(QWidget* parent);
 

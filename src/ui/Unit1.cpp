@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <exception>
 #include <type_traits>
 
 #include "platform/FolderWalk.h"
 #include "platform/SoundFormats.h"
 #include "playback/FrameMetrics.h"
+#include "playback/HandedPlaylists.h"
 #include "playback/PlaybackTick.h"
 #include "playback/PlaylistCommands.h"
 #include "playback/Sliders.h"
@@ -438,17 +440,21 @@ void TForm1::FormKeyPress(const QString& text)
     commands_.Handle([character](Player& p) { KeyToggle(p, character); });
 }
 
-void TForm1::FormDropFiles(const std::vector<std::string>& paths)
+void TForm1::FormDropFiles(const std::vector<std::string>& handed)
 {
+    // A playlist among them stands for its entries, read before the drop's rules see them.
+    std::vector<std::exception_ptr> problems;
+    const std::vector<std::string> paths = ExpandHandedPlaylists(handed, problems);
     // A folder stands for the sound files under it, found on a thread of their own (a whole
     // collection takes seconds) and taken by the drop's rules as they come. A few files alone are
     // taken at once, unless an earlier walk is still under way: they come after what it finds.
     constexpr std::size_t kTakenAtOnce = 64;
     if (paths.size() <= kTakenAtOnce && walks_->Idle() && !AnyFolderAmong(paths)) {
         commands_.Handle([paths](Player& p) { DropFilesCommand(p, paths); });
-        return;
+    } else {
+        walks_->Add(paths);
     }
-    walks_->Add(paths);
+    TellAfterTheDrop(problems);
 }
 
 FolderWalkQueue::PartTaken TForm1::TakeWalkedPart(std::vector<std::string>& part, bool first)
@@ -491,9 +497,12 @@ void TForm1::OpenFiles(const std::vector<std::string>& paths)
     commands_.RequestTick();
 }
 
-void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops)
+void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& handed)
 {
     BringToFront();
+    std::vector<std::exception_ptr> problems;
+    std::vector<std::vector<std::string>> drops;
+    for (const auto& drop : handed) drops.push_back(ExpandHandedPlaylists(drop, problems));
     // Plain files come to one command. A folder among them is walked off this thread as any
     // drop's: each call's files a hand-over of its own, in turn, the last one's first played last.
     constexpr std::size_t kTakenAtOnce = 64;
@@ -509,6 +518,13 @@ void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops)
         for (const auto& drop : drops) walks_->Add(drop);
     }
     commands_.RequestTick();
+    TellAfterTheDrop(problems);
+}
+
+void TForm1::TellAfterTheDrop(const std::vector<std::exception_ptr>& problems)
+{
+    // What plays has been handed on first: the box waits for the user, the music need not.
+    for (const std::exception_ptr& problem : problems) RunHandler([&] { std::rethrow_exception(problem); });
 }
 
 void TForm1::BringToFront()

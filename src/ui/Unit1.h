@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,7 +130,8 @@ public:
     // PlayerWindow
     void PaceTick(bool busy, bool onlyPlayback) override;
     // Files from outside the window (the command line, a second start, the desktop's media
-    // controls): taken as a drop of the same paths, and the window comes to the front.
+    // controls): taken as a drop of the same paths (a playlist among them read for its entries),
+    // and the window comes to the front.
     void OpenFiles(const std::vector<std::string>& paths) override;
     // Files from outside in several calls that came in a row (OpenUri, a file a call): each
     // call's files listed in turn and only the last call's played, as the calls one by one would
@@ -156,6 +158,8 @@ private:
     // hand-over is dropped, the later ones appended; Later while the device waits.
     FolderWalkQueue::PartTaken TakeWalkedPart(std::vector<std::string>& part, bool first);
     void ShowWalk(bool busy, std::size_t found);
+    // The errors of the playlists a hand-over named, each in a box of its own.
+    void TellAfterTheDrop(const std::vector<std::exception_ptr>& problems);
 
     Parts parts_;
     PlayerCommands& commands_;

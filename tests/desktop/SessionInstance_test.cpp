@@ -188,6 +188,8 @@ TEST_F(SessionTest, TheCommandLineTakesPathsUrisFoldersAndQtsOptions)
     EXPECT_TRUE(
         PumpUntil([&] { return mpris.Url() == cyrillicUrl && mpris.Status() == QStringLiteral("Playing"); }, 15000))
         << mpris.Url().toStdString();
+    EXPECT_EQ(mpris.Metadata().value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Песня.wav"))
+        << "a name that is not UTF-8 is shown as Windows-1251";
     mpris.Call(QStringLiteral("Next"));
     EXPECT_TRUE(Plays(media(QStringLiteral("with space.mp3"))));
     mpris.Call(QStringLiteral("Next"));

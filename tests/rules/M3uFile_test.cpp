@@ -23,6 +23,7 @@ struct M3uCase {
     const char* name;
     std::string text;
     Paths entries;
+    std::size_t skipped = 0;
 };
 
 // Each form an M3U written by another program takes, read from the folder /lists.
@@ -48,26 +49,45 @@ TEST(M3uFile, EachFormReadsTheEntriesItNames)
         {"file URI of localhost", "file://localhost/m/a.mp3\n", {"/m/a.mp3"}},
         {"file URI without a host part", "file:/m/a.mp3\n", {"/m/a.mp3"}},
         {"file URI in capitals", "FILE:///m/a.mp3\n", {"/m/a.mp3"}},
-        {"file URI of another host skipped", "file://example.org/m/a.mp3\n/m/b.mp3\n", {"/m/b.mp3"}},
-        {"broken escape skipped", "file:///m/a%2.mp3\nfile:///m/%zz.mp3\n/m/b.mp3\n", {"/m/b.mp3"}},
-        {"escaped NUL skipped", "file:///m/a%00.mp3\n/m/b.mp3\n", {"/m/b.mp3"}},
-        {"web and stream addresses skipped",
-         "http://radio.example/stream\nhttps://x/y.mp3\nmms://x/y\n/m/a.mp3\n",
-         {"/m/a.mp3"}},
+        {"file URI of another host skipped", "file://example.org/m/a.mp3\n/m/b.mp3\n", {"/m/b.mp3"}, 1},
+        {"broken escape skipped", "file:///m/a%2.mp3\nfile:///m/%zz.mp3\n/m/b.mp3\n", {"/m/b.mp3"}, 2},
+        {"escaped NUL skipped", "file:///m/a%00.mp3\n/m/b.mp3\n", {"/m/b.mp3"}, 1},
+        {"web addresses kept in their place, other schemes skipped",
+         "http://radio.example/stream\nHTTPS://x/y.mp3\n/m/a.mp3\nmms://x/y\nrtsp://x/z\n",
+         {"http://radio.example/stream", "HTTPS://x/y.mp3", "/m/a.mp3"},
+         2},
         {"trailing spaces kept: they may be part of a name", "/m/a.mp3 \n", {"/m/a.mp3 "}},
-        {"a NUL ends the text", std::string("/m/a.mp3\n/m/b\0.mp3\n/m/c.mp3\n", 28), {"/m/a.mp3", "/m/b"}},
+        {"a line holding a NUL is dropped, alone",
+         std::string("/m/a.mp3\n/m/b\0.mp3\n/m/c.mp3\n", 28),
+         {"/m/a.mp3", "/m/c.mp3"}},
+        {"UTF-16 little endian",
+         std::string("\xFF\xFE/\0m\0/\0\x16\x04.\0m\0p\0"
+                     "3\0\r\0\n\0",
+                     22),
+         {"/m/\xD0\x96.mp3"}},
+        {"UTF-16 big endian, a character outside the basic plane",
+         std::string("\xFE\xFF\0/\xD8\x34\xDD\x1E\0\n", 10),
+         {"/\xF0\x9D\x84\x9E"}},
+        {"UTF-16 with a lone surrogate",
+         std::string("\xFF\xFE/\0\x00\xD8"
+                     "a\0",
+                     8),
+         {"/\xEF\xBF\xBD"
+          "a"}},
         {"empty file", "", {}},
     };
     for (const M3uCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParseM3uText(c.text, "/lists"), c.entries);
+        const PlaylistContents read = ParseM3uText(c.text, "/lists");
+        EXPECT_EQ(read.Paths(), c.entries);
+        EXPECT_EQ(read.skipped, c.skipped);
     }
     // A playlist in the current folder leaves relative entries relative, as the current folder has them.
-    EXPECT_EQ(ParseM3uText("a.mp3\n", ""), Paths{"a.mp3"});
-    EXPECT_EQ(ParseM3uText("a.mp3\n", "/"), Paths{"/a.mp3"});
+    EXPECT_EQ(ParseM3uText("a.mp3\n", "").Paths(), Paths{"a.mp3"});
+    EXPECT_EQ(ParseM3uText("a.mp3\n", "/").Paths(), Paths{"/a.mp3"});
 }
 
-TEST(M3uFile, ANameEndingInM3uOrM3u8InAnyCaseIsReadAsM3u)
+TEST(M3uFile, ANameEndingInM3uOrM3u8InAnyCaseIsM3uWithoutAHeader)
 {
     for (const char* name : {"/l/a.m3u", "/l/a.M3U", "/l/a.m3u8", "/l/a.M3u8"})
         EXPECT_TRUE(IsM3uFileName(name)) << name;
@@ -119,18 +139,20 @@ TEST(M3uFile, TheLoadCommandReadsAnM3u8FromDiskAndRebuildsTheShownNames)
     Playlist playlist;
     playlist.Append("old.mp3", "/old.mp3");
     LoadPlaylistCommand(playlist, list);
-    EXPECT_EQ(playlist.Paths(), (Paths{folder + "/songs/one.mp3", "/m/two too.wav"}));
+    EXPECT_EQ(playlist.Paths(), (Paths{folder + "/songs/one.mp3", "/m/two too.wav", "http://x/y"}));
     EXPECT_EQ(playlist.Shown(0), "one.mp3");
     EXPECT_EQ(playlist.Shown(1), "two too.wav");
+    EXPECT_EQ(playlist.Shown(2), "http://x/y") << "a web address without a title shows whole";
 
-    // The same command on a name that is not M3U reads every line as a path, as it always did.
+    // The same file under a name that is not M3U is still read by what it holds.
     const std::string pls = folder + "/party.pls";
     std::rename(list.c_str(), pls.c_str());
+    playlist.Clear();
     LoadPlaylistCommand(playlist, pls);
-    EXPECT_EQ(playlist.Count(), 5) << "five lines, five entries";
+    EXPECT_EQ(playlist.Paths(), (Paths{folder + "/songs/one.mp3", "/m/two too.wav", "http://x/y"}));
     // A missing M3U is the same open error as a missing playlist.
     EXPECT_THROW(LoadPlaylistCommand(playlist, folder + "/gone.m3u"), EFOpenError);
-    EXPECT_EQ(playlist.Count(), 5);
+    EXPECT_EQ(playlist.Count(), 3);
     std::remove(pls.c_str());
     ::rmdir(folder.c_str());
 }

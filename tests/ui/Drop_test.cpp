@@ -233,6 +233,10 @@ TEST(Drop, NamesThatAreNotUtf8KeepTheirBytes)
         EXPECT_EQ(w.device->FileName(), cp1251);
         EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
         EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral(" | ")).toStdString();
+        // Shown as Windows-1251, the code page such names were written in.
+        EXPECT_EQ(f1.ListBox1->model()->index(0, 0).data().toString(), QStringLiteral("Звук.wav"));
+        EXPECT_EQ(f1.ListBox1->model()->index(1, 0).data().toString(), QStringLiteral("я 100%.wav"));
+        EXPECT_EQ(f1.windowTitle(), QStringLiteral("Звук.wav"));
 
         // Saved as they are.
         const test::TempDir folder("rorizu-drop");
@@ -243,6 +247,47 @@ TEST(Drop, NamesThatAreNotUtf8KeepTheirBytes)
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll().toStdString(), cp1251 + "\r\n" + mixed + "\r\n");
     }
+}
+
+// A playlist dropped from the file manager stands for its entries, in its place among the other
+// files; then the drop's rules: appended, the first loaded and playing. What it names that cannot
+// be played is told in one box, after.
+TEST(Drop, APlaylistIsItsEntriesThenTheDropRules)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.filePath(name);
+    };
+    const QString m3u =
+        write(QStringLiteral("Road trip.m3u8"), "#EXTM3U\r\n#EXTINF:2,One\r\none.wav\r\n/m/two.wav\r\n");
+    const QString pls = write(QStringLiteral("radio.pls"),
+                              "[playlist]\nFile2=mms://radio.example/x\nFile1=/m/three.wav\nNumberOfEntries=2\n");
+    const std::string one = Bytes(dir.filePath(QStringLiteral("one.wav")));
+
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    test::OpenThroughDialog(w, "/m/playing.wav");
+    for (const std::string& path :
+         {one, std::string("/m/two.wav"), std::string("/m/loose.wav"), std::string("/m/three.wav")})
+        w.device->AddMedium(path, {2000});
+    const DropResult r = DropOn(f1, test::InWindow(f1.ListBox1, {20, 20}),
+                                *Urls({QUrl::fromLocalFile(m3u), QUrl::fromLocalFile(QStringLiteral("/m/loose.wav")),
+                                       QUrl::fromLocalFile(pls)}));
+    EXPECT_TRUE(r.dropAccepted);
+    EXPECT_EQ(w.app->playlist.Paths(),
+              (std::vector<std::string>{"/m/playing.wav", one, "/m/two.wav", "/m/loose.wav", "/m/three.wav"}));
+    EXPECT_EQ(w.app->playlist.ItemIndex(), 1);
+    EXPECT_EQ(w.device->FileName(), one) << "the playlist's first entry plays";
+    EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
+    EXPECT_EQ(f1.ListBox1->model()->index(1, 0).data().toString(), QStringLiteral("one.wav"));
+    ASSERT_EQ(w.errors.size(), 1) << w.errors.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(w.errors[0].startsWith(QStringLiteral("1 entry of the playlist \"") + pls))
+        << w.errors[0].toStdString();
 }
 
 TEST(Drop, AFirstFileTheDeviceCannotOpenAppendsNothing)
@@ -273,8 +318,10 @@ TEST(Drop, AFolderIsTheSoundFilesUnderItThenTheDropRules)
         QFile file(dir.filePath(relative));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     };
-    for (const char* f : {"album/10 end.MP3", "album/2 middle.wav", "album/1 start.Mid", "album/cover.png",
-                          "album/.hidden.mp3", "album/.cache/x.mp3", "album/cd2/1 more.wma"})
+    // Playlists in a folder are not picked up: the folder's sound files are its music already.
+    for (const char* f :
+         {"album/10 end.MP3", "album/2 middle.wav", "album/1 start.Mid", "album/cover.png", "album/.hidden.mp3",
+          "album/.cache/x.mp3", "album/cd2/1 more.wma", "album/album.m3u", "album/old.PLS", "album/mix.xspf"})
         touch(QLatin1String(f));
     QDir().mkpath(dir.filePath(QStringLiteral("empty/.only-hidden")));
     touch(QStringLiteral("empty/.only-hidden/x.mp3"));
