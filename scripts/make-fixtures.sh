@@ -116,3 +116,5 @@ if [ ! -s mp3-reference.txt ]; then
   done >.mp3-reference.part
   mv -f .mp3-reference.part mp3-reference.txt
 fi
+
+. "$here/fixtures/desktop.sh"
