@@ -113,6 +113,8 @@ TForm1::TForm1(Parts parts)
         move(screen->availableGeometry().center() - rect().center());
 
     BuildControls();
+    // Before anything names a control: a screen reader's view of a widget is made once.
+    ExposeSliders();
     NameControls();
     WireHandlers();
     walks_ = std::make_unique<FolderWalkQueue>(
