@@ -69,7 +69,7 @@ endif()
 # What GStreamer loads at run time is not seen by the library scan: name it, and libavcodec. The
 # soundfont for MIDI: the small one Debian ships, or any General MIDI soundfont.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libavcodec${RORIZU_AVCODEC_MAJOR}, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins")
+    "libavcodec${RORIZU_AVCODEC_MAJOR}, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-alsa, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation2 | fonts-dejavu-core, qt6-qpa-plugins, qt6-wayland, qt6-translations-l10n")
 # A sound server is what the volume slider sets; without one the player plays through ALSA.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 include(CPack)

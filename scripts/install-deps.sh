@@ -10,6 +10,14 @@ test_pkgs=(libgtest-dev libgmock-dev gstreamer1.0-tools pulseaudio xvfb x11-util
            clang libclang-rt-14-dev clang-format dbus-daemon libglib2.0-bin lame)
 bench_pkgs=(libbenchmark-dev hyperfine valgrind linux-perf gstreamer1.0-plugins-base-apps
             mpv audacious)
+# The desktop's conventions: Qt's own texts in the user's language; the test of it makes a locale.
+run_pkgs+=(qt6-translations-l10n)
+test_pkgs+=(locales)
+# Wayland without X: Qt's Wayland plugin; the test starts a headless Weston of its own.
+run_pkgs+=(qt6-wayland)
+test_pkgs+=(weston)
+# Screen readers: the sliders and the list read and set over AT-SPI on the test's own bus.
+test_pkgs+=(python3-pyatspi at-spi2-core)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in

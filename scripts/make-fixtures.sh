@@ -117,3 +117,4 @@ if [ ! -s mp3-reference.txt ]; then
   mv -f .mp3-reference.part mp3-reference.txt
 fi
 . "$here/fixtures/formats.sh"
+. "$here/fixtures/desktop.sh"

@@ -28,9 +28,21 @@ const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
 
-// A position that moved by more than this against the clock between two ticks was moved by
-// someone: the clients, who count on their own between ticks, are told with Seeked.
-constexpr std::int64_t kJumpMs = 500;
+// How far a playing position read at a tick may stand from where the clock puts it: the tick's own
+// lateness and the sound output's steps. Only while playing: at rest it stands exactly still.
+constexpr std::int64_t kPlayingSlackMs = 500;
+
+// Whether the position moved between two ticks other than by playing: at rest it stays where it
+// was; playing all along takes it where the clock puts it, and a start or a pause in between
+// anywhere from where it was up to there.
+bool MovedOtherThanByPlaying(std::int64_t fromMs, bool wasPlaying, std::int64_t toMs, bool isPlaying,
+                             std::int64_t elapsedMs)
+{
+    if (!wasPlaying && !isPlaying) return toMs != fromMs;
+    const std::int64_t earliest = (wasPlaying && isPlaying ? fromMs + elapsedMs : fromMs) - kPlayingSlackMs;
+    const std::int64_t latest = fromMs + elapsedMs + kPlayingSlackMs;
+    return toMs < earliest || toMs > latest;
+}
 
 // A name as the window shows it: UTF-8, or else Windows-1251.
 QString FromBytes(const std::string& bytes)
@@ -320,19 +332,23 @@ QVariantMap MprisService::Metadata()
     if (Midway()) return told_.metadata;
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
-    if (!player().TrackLoaded()) return map;
     MediaDevice& device = *app_.platform.device;
+    const TrackTags tags = player().TrackLoaded() && device.IsOpen() ? device.Tags() : TrackTags{};
+    const QString art = cover_.Show(tags.picture);
+    if (!player().TrackLoaded()) return map;
     const std::string& path = app_.state.CurrentTrackPath;
     if (device.IsOpen()) map.insert(QStringLiteral("mpris:length"), qlonglong{device.Length()} * 1000);
     // A path longer than any the system takes names no file, and has no address.
     if (!path.empty() && path.front() == '/' && path.size() < PATH_MAX)
         map.insert(QStringLiteral("xesam:url"), QString::fromStdString(FileUriFromPath(path)));
-    const TrackTags tags = device.IsOpen() ? device.Tags() : TrackTags{};
     map.insert(QStringLiteral("xesam:title"),
                tags.title.empty() ? FromBytes(ShownName(path)) : QString::fromStdString(tags.title));
     if (!tags.artist.empty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(tags.artist)});
     if (!tags.album.empty()) map.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags.album));
+    if (tags.trackNumber > 0 && tags.trackNumber <= INT_MAX)
+        map.insert(QStringLiteral("xesam:trackNumber"), static_cast<int>(tags.trackNumber));
+    if (!art.isEmpty()) map.insert(QStringLiteral("mpris:artUrl"), art);
     return map;
 }
 
@@ -406,6 +422,8 @@ void MprisService::AfterTick()
     now.canSeek = CanSeek();
     now.positionMs = app_.store.Position();
     now.playing = app_.platform.device->Mode() == MediaMode::Playing;
+    // Read on every tick: the tags of a file gone into without a gap come while it plays.
+    if (now.loaded && app_.platform.device->IsOpen()) now.tags = app_.platform.device->Tags();
     now.at = std::chrono::steady_clock::now();
 
     QVariantMap changed;
@@ -413,7 +431,7 @@ void MprisService::AfterTick()
     // Every load counts, so the count alone tells a new track: the path, which may be a playlist line
     // of megabytes, is neither copied nor compared on every tick.
     const bool newTrack = now.loadCount != told_.loadCount || now.loaded != told_.loaded;
-    if (newTrack || now.length != told_.length) {
+    if (newTrack || now.length != told_.length || !(now.tags == told_.tags)) {
         now.metadata = Metadata();
         changed.insert(QStringLiteral("Metadata"), now.metadata);
     } else {
@@ -426,14 +444,12 @@ void MprisService::AfterTick()
     if (now.canPause != told_.canPause) changed.insert(QStringLiteral("CanPause"), now.canPause);
     if (now.canSeek != told_.canSeek) changed.insert(QStringLiteral("CanSeek"), now.canSeek);
 
-    // A jump of the position within one track: a seek by the seek bar, To start, a held Back. A
-    // stop rewinds, and says so by its status.
-    bool jumped = false;
-    if (!newTrack && now.status != QStringLiteral("Stopped")) {
-        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.at - told_.at).count();
-        const std::int64_t expected = told_.positionMs + (told_.playing ? elapsedMs : 0);
-        jumped = std::abs(std::int64_t{now.positionMs} - expected) > kJumpMs;
-    }
+    // A move of the position within one track that playing did not make: a seek by the seek bar,
+    // To start, a held Back, a scan from rest. A stop rewinds, and says so by its status.
+    const bool jumped =
+        !newTrack && now.status != QStringLiteral("Stopped") &&
+        MovedOtherThanByPlaying(told_.positionMs, told_.playing, now.positionMs, now.playing,
+                                std::chrono::duration_cast<std::chrono::milliseconds>(now.at - told_.at).count());
     told_ = now;
 
     if (!changed.isEmpty()) {

@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "app/CoverArtFile.h"
 #include "app/PendingCommands.h"
+#include "platform/MediaDevice.h"
 
 namespace rorizu {
 
@@ -74,6 +76,7 @@ private:
         std::int32_t positionMs = 0;
         bool playing = false;
         QVariantMap metadata;
+        TrackTags tags;
         std::chrono::steady_clock::time_point at;
     };
 
@@ -94,6 +97,7 @@ private:
     Told told_;
     bool published_ = false;
     PendingCommands pending_;
+    CoverArtFile cover_;
 };
 
 }  // namespace rorizu

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/QtTranslations.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/LinuxCdAudio.h"
 #include "platform/PulseWaveVolume.h"
@@ -66,6 +67,7 @@ void ConfigureApplication()
     QApplication::setWindowIcon(QIcon(ui::LoadPicture(QStringLiteral("app_icon"), 1.0)));
     QApplication::setQuitOnLastWindowClosed(false);
     ui::InstallFontSubstitutes();
+    InstallQtTranslations();
 }
 
 int RunPlayer(PlayerApplication& player)

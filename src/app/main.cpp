@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/DisplayChoice.h"
 #include "app/Mpris.h"
 #include "app/PlayerApplication.h"
 #include "app/SessionInstance.h"
@@ -58,6 +59,12 @@ int main(int argc, char** argv)
         }
     }
 
+    // Without a display Qt would abort: one line that says so instead.
+    if (const auto complaint = rorizu::NoDisplayComplaint(argc, argv)) {
+        std::fprintf(stderr, "%s\n", complaint->c_str());
+        return 1;
+    }
+    rorizu::ChooseWindowSystem(argc, argv);
     rorizu::PrepareEnvironment();
     // Qt takes its own options (-platform, -display, -style, ...) out of argv; the rest are ours,
     // as the bytes the shell passed.

@@ -124,10 +124,16 @@ void GstMediaDevice::DrainBus()
 {
     // While the pipeline's thread is at work the bus is its own: a preroll there waits on it.
     if (!open_ || !Settled()) return;
-    // Everything but these three is dropped on the way: state changes, tags, a stale ASYNC_DONE.
+    // Everything but these four is dropped on the way: state changes, a stale ASYNC_DONE.
     while (GstMessagePtr message{gst_bus_pop_filtered(
-        pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START))}) {
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+        pipeline_->bus.get(),
+        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START | GST_MESSAGE_TAG))}) {
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_TAG) {
+            // Tags reach the sinks as they are heard, a file gone into without a gap's among them
+            // (often only after its start): read again. While the next file is handed over and not
+            // yet begun, what playbin tells is already that file's.
+            if (!queue_->HandedOver()) ReadTags();
+        } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             // An error while the next file is handed over and not yet begun is that file's: it is
             // not gone into, nor queued again, and its Open will tell. The pipeline that met it goes
             // too, with whatever of that file it still holds: the rest of the bus is its own.

@@ -18,6 +18,7 @@
 #include "platform/GstMediaDevice.h"
 #include "platform/GstPipeline.h"
 #include "platform/GstStreamingHooks.h"
+#include "platform/GstTrackTags.h"
 #include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
 #include "platform/SoundServerProbe.h"
@@ -334,21 +335,15 @@ void GstMediaDevice::ReadNaturalSize()
 
 void GstMediaDevice::ReadTags()
 {
-    tags_ = {};
-    // What reached the first audio stream by the preroll, the container's tags among them; a video
-    // without sound says it on its picture's stream.
+    // What reached the first audio stream, the container's tags among them; a video without sound
+    // says it on its picture's stream.
     GstTagList* raw = nullptr;
     g_signal_emit_by_name(pipeline_->playbin.get(), "get-audio-tags", 0, &raw);
     if (!raw) g_signal_emit_by_name(pipeline_->playbin.get(), "get-video-tags", 0, &raw);
-    if (!raw) return;
     const GstTagListPtr tags(raw);
-    const auto text = [&tags](const char* tag) {
-        gchar* value = nullptr;
-        if (!gst_tag_list_get_string(tags.get(), tag, &value)) return std::string();
-        GCharPtr owned(value);
-        return std::string(owned.get());
-    };
-    tags_ = {text(GST_TAG_TITLE), text(GST_TAG_ARTIST), text(GST_TAG_ALBUM)};
+    TrackTags read = tags ? TrackTagsFrom(tags.get()) : TrackTags{};
+    // Left as they were when they say the same: a reader then sees the same picture, not a copy.
+    if (!(read == tags_)) tags_ = std::move(read);
 }
 
 }  // namespace rorizu

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,17 @@ struct TrackTags {
     std::string title;
     std::string artist;
     std::string album;
+    std::uint32_t trackNumber = 0;  // 0: none
+    // The picture the medium holds of itself (an album's front cover), as an image file's bytes;
+    // shared, since the tags are read on every tick.
+    std::shared_ptr<const std::string> picture;
+
+    friend bool operator==(const TrackTags& a, const TrackTags& b)
+    {
+        const bool samePicture = a.picture == b.picture || (a.picture && b.picture && *a.picture == *b.picture);
+        return samePicture && a.title == b.title && a.artist == b.artist && a.album == b.album &&
+               a.trackNumber == b.trackNumber;
+    }
 };
 
 // The window a device is told to show its picture in. The player never shows it, so no device

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QWindow>
 #include <exception>
 #include <type_traits>
 
@@ -31,6 +32,7 @@
 #include "ui/ShownText.h"
 #include "ui/TimeCodeLabel.h"
 #include "ui/Unit2.h"
+#include "ui/WindowSystem.h"
 #include "ui/unit3.h"
 
 namespace rorizu::ui {
@@ -108,6 +110,8 @@ TForm1::TForm1(Parts parts)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setFont(SkinFont(QStringLiteral("MS Sans Serif"), 11));
+    // Outside the rounded body the window is see-through where the window system does not shape it.
+    if (OnWayland()) setAttribute(Qt::WA_TranslucentBackground);
     // The outer size of a framed window around the 269 x 392 client area; the window region later
     // cuts the emulated frame away.
     setFixedSize(kClientWidth + FrameMetrics::kLeft + FrameMetrics::kRight,
@@ -116,6 +120,8 @@ TForm1::TForm1(Parts parts)
         move(screen->availableGeometry().center() - rect().center());
 
     BuildControls();
+    // Before anything names a control: a screen reader's view of a widget is made once.
+    ExposeSliders();
     NameControls();
     WireHandlers();
     walks_ = std::make_unique<FolderWalkQueue>(
@@ -331,7 +337,10 @@ void TForm1::ShapeButtons()
 void TForm1::FormResize()
 {
     const int w = width(), h = height();
-    setMask(CutToShape(RectRegion(3, 30, w - 2, h - 2), RoundRectRegion(3, 30, w - 2, h - 2, 30, 30)));
+    const QRegion body = CutToShape(RectRegion(3, 30, w - 2, h - 2), RoundRectRegion(3, 30, w - 2, h - 2, 30, 30));
+    setMask(body);
+    // Where the window system does not cut the window to it, the body's pictures are cut instead.
+    if (OnWayland()) client->setMask(body.translated(-client->pos()));
     BitBtn8->move(w - 30, BitBtn8->y());
     BitBtn99->move(w - 50, BitBtn99->y());
     BitBtn17->move(w - 70, BitBtn17->y());
@@ -366,6 +375,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::StartWindowDrag(QWidget* panel)
 {
+    // The compositor moves the window, which the client cannot place.
+    if (OnWayland() && windowHandle() && windowHandle()->startSystemMove()) return;
     const QPoint at = QCursor::pos();
     commands_.Handle([x = panel->x(), y = panel->y(), at](Player& p) { WindowDragStart(p, x, y, at.x(), at.y()); });
 }

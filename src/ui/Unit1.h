@@ -153,6 +153,8 @@ private:
     void WireHandlers();
     void ShapeButtons();
     void NameControls();
+    // Both sliders' values to screen readers (SliderAccessible.cpp).
+    void ExposeSliders();
     void StartWindowDrag(QWidget* panel);
     // A part of what a folder walk found, on the user-interface thread: the first part of a
     // hand-over is dropped, the later ones appended; Later while the device waits.

@@ -69,6 +69,48 @@ TEST(DesktopIdentity, TagsAreReadWhenTheMediumOpens)
     EXPECT_EQ(device.Tags().artist, "");
 }
 
+// A file gone into without a gap shows its own tags, number and cover once it is heard, as an
+// opened one does; until then the file before keeps its own.
+TEST(DesktopIdentity, TagsOfAFileGoneIntoWithoutAGapAreReadWhenItIsHeard)
+{
+    const auto bytesOf = [](const char* fixture) {
+        const std::vector<char> bytes = test::ReadBytes(Fixture(fixture));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    GstMediaDevice device;
+    device.SetFileName(Fixture("album1.mp3"));
+    ASSERT_NO_THROW(device.Open());
+    const TrackTags first = device.Tags();
+    EXPECT_EQ(first.title, "Long One");
+    EXPECT_EQ(first.artist, "Artist L");
+    EXPECT_EQ(first.trackNumber, 1u);
+    ASSERT_TRUE(first.picture) << "the front cover";
+    EXPECT_EQ(*first.picture, bytesOf("cover-red.png"));
+    EXPECT_TRUE(device.Tags() == first) << "read again, the same";
+
+    device.QueueNext(Fixture("album2.mp3"));
+    device.Play();
+    std::string wentOn;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            device.Pump();
+            if (wentOn.empty()) wentOn = device.TakeWentOn();
+            if (wentOn.empty()) {
+                EXPECT_EQ(device.Tags().title, "Long One") << "not heard yet";
+            }
+            return !wentOn.empty() && device.Tags().title == "Long Two";
+        },
+        30s))
+        << "went on into " << wentOn << ", its title read as " << device.Tags().title;
+    EXPECT_EQ(wentOn, Fixture("album2.mp3"));
+    const TrackTags second = device.Tags();
+    EXPECT_EQ(second.trackNumber, 2u);
+    ASSERT_TRUE(second.picture);
+    EXPECT_EQ(*second.picture, bytesOf("cover-blue.png"));
+    device.Close();
+    EXPECT_FALSE(device.Tags().picture);
+}
+
 // With the element that reads or decodes a format taken out of GStreamer's choice (as if its
 // package were not installed), the open error names what is missing and the Debian package.
 TEST(DesktopIdentity, AMissingDecoderIsNamedWithItsDebianPackage)

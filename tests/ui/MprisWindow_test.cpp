@@ -432,5 +432,57 @@ TEST(MprisWindow, ACallIsAnsweredBeforeTheErrorBoxOfItsCommand)
     }
 }
 
+// A held Forward from rest moves the position a step each tick with nothing playing: each step is
+// a move playing would not have made, however small, and the clients are told where it stands.
+// Played on, the position is no seek; a small jump while playing (a held Back's step) is one.
+TEST(MprisWindow, AScanFromRestIsToldStepByStepAsSeeks)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+        << "no session bus: the test set-up starts a private one (scripts/dbus-up.sh)";
+    WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    MprisService mpris(*w.app);
+    ASSERT_TRUE(mpris.Publish());
+    std::vector<qlonglong> seeked;
+    QObject::connect(&mpris, &MprisService::Seeked, [&](qlonglong at) { seeked.push_back(at); });
+    BusWatch watch;
+    ASSERT_TRUE(watch.Started()) << watch.Text();
+
+    test::OpenThroughDialog(w, "/m/a.wav", test::FakeMediaDevice::Medium{60000});
+    w.device->Advance(200);
+    QTest::mouseClick(f1.BitBtn3, Qt::LeftButton, {}, f1.BitBtn3->rect().center());
+    ASSERT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("'PlaybackStatus': <'Paused'>")); }, 10000))
+        << watch.Text();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(seeked.empty()) << "a pause is no seek";
+
+    test::Press(f1.BitBtn5, Qt::LeftButton, f1.BitBtn5->rect().center());
+    EXPECT_TRUE(PumpUntil([&] { return w.device->Position() >= 1000; }, 20000)) << w.device->Position();
+    test::Release(f1.BitBtn5, Qt::LeftButton, f1.BitBtn5->rect().center());
+    const qlonglong restsAt = qlonglong{w.device->Position()} * 1000;
+    EXPECT_TRUE(PumpUntil([&] { return !seeked.empty() && seeked.back() == restsAt; }, 10000))
+        << "told " << seeked.size() << " seeks, the last at " << (seeked.empty() ? -1 : seeked.back())
+        << ", the scan rests at " << restsAt;
+    EXPECT_TRUE(watch.Seen(QStringLiteral("Player.Seeked (int64 %1,)").arg(restsAt))) << watch.Text();
+    // Every step was told (each tick's step is 200 ms), not only the last.
+    EXPECT_GE(seeked.size(), 3u);
+
+    // Played on from there: no seek however long it plays.
+    const std::size_t before = seeked.size();
+    QTest::mouseClick(f1.BitBtn1, Qt::LeftButton, {}, f1.BitBtn1->rect().center());
+    for (int i = 0; i < 10; ++i) {
+        w.device->Advance(100);
+        PumpUntil([] { return false; }, 60);
+    }
+    EXPECT_EQ(seeked.size(), before) << "playing on is no seek";
+
+    // Back held while playing: each step goes back a second, against the clock: seeks.
+    test::Press(f1.BitBtn4, Qt::LeftButton, f1.BitBtn4->rect().center());
+    PumpUntil([&] { return seeked.size() > before; }, 10000);
+    test::Release(f1.BitBtn4, Qt::LeftButton, f1.BitBtn4->rect().center());
+    EXPECT_GT(seeked.size(), before) << "a held Back while playing was not told";
+}
+
 }  // namespace
 }  // namespace rorizu
