@@ -32,6 +32,8 @@ constexpr GstClockTime kSettleTimeout = 5 * GST_SECOND;
 // takes milliseconds while the sound server answers. Past it the command completes later, and the
 // position and the mode read what the commands asked for meanwhile.
 constexpr std::chrono::milliseconds kCommandBound{100};
+// A seek that lands this little before its target has landed on it; one further off shows where.
+constexpr std::int32_t kLandingSlackMs = 20;
 
 }  // namespace
 
@@ -113,6 +115,7 @@ void GstMediaDevice::Close()
     lengthNs_ = 0;
     length_ = 0;
     lastPosition_ = 0;
+    seekTarget_ = 0;
     atEnd_ = false;
     natural_ = {};
     tags_ = {};
@@ -217,6 +220,7 @@ void GstMediaDevice::StartPlaying()
 void GstMediaDevice::SeekAndWait(std::int64_t ns)
 {
     resumeNeedsFlush_ = false;
+    seekTarget_ = ToMilliseconds(ns);
     worker_->Post([pipe = pipeline_, ns] {
         GstEvent* seek =
             gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -245,7 +249,9 @@ std::int32_t GstMediaDevice::QueryPosition()
     if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
          ns >= 0) ||
         (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
-        lastPosition_ = std::min(ToMilliseconds(ns), length_);
+        std::int32_t ms = ToMilliseconds(ns);
+        if (ms < seekTarget_ && seekTarget_ - ms <= kLandingSlackMs) ms = seekTarget_;
+        lastPosition_ = std::min(ms, length_);
     }
     return lastPosition_;
 }
@@ -402,6 +408,7 @@ void GstMediaDevice::GoOnIntoHandedOver()
     ReadNaturalSize();
     ReadTags();
     lastPosition_ = 0;
+    seekTarget_ = 0;
     atEnd_ = false;
     pipeline_->sinkBeganHandedOver = false;
     wentOn_ = fileName_;
