@@ -148,6 +148,13 @@ void GstMediaDevice::DrainBus()
             const bool grouped = gst_message_parse_group_id(message.get(), &group);
             if (grouped && openStreamGroup_ && group == *openStreamGroup_) continue;
             if (queue_->HandedOver()) {
+                // A file of no length to be found is not gone into (it would play as a track that
+                // has ended): the track ends as usual, and the open of the advance tells why.
+                if (FindLengthNs(queue_->Queued()) <= 0) {
+                    refusedNext_ = queue_->Queued();
+                    TakeBack({});
+                    return;
+                }
                 GoOnIntoHandedOver();
             }
             if (grouped) openStreamGroup_ = group;

@@ -62,5 +62,44 @@ TEST(RealFiles, AMidiSeekCostsTheSameNearTheEndAsNearTheStart)
                                           << nearEnd.count() / 1000000 << " ms of processor time";
 }
 
+TEST(RealFiles, AStreamOfNoLengthIsRefusedWithWhatItHoldsAndNotGoneInto)
+{
+    // Raw AC-3: opened with a length of 0, it ended at once and the advance skipped it unsaid.
+    const std::string ac3 = Fixture("real-raw.ac3");
+    GstMediaDevice device;
+    device.SetFileName(ac3);
+    try {
+        device.Open();
+        ADD_FAILURE() << "opened, with a length of " << device.Length();
+    } catch (const EMCIDeviceError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("AC-3"), std::string::npos) << text;
+        EXPECT_NE(text.find("length"), std::string::npos) << text;
+        EXPECT_NE(text.find(ac3), std::string::npos) << text;
+        EXPECT_EQ(e.Kind(), DeviceErrorKind::Medium);
+    }
+    EXPECT_FALSE(device.IsOpen());
+
+    // Queued behind a track, it is not gone into: the track ends as usual.
+    device.SetFileName(Fixture("tone.wav"));
+    ASSERT_NO_THROW(device.Open());
+    const std::int32_t length = device.Length();
+    device.SetPosition(length - 1500);
+    device.QueueNext(ac3);
+    device.Play();
+    std::string wentOn;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            device.Pump();
+            wentOn += device.TakeWentOn();
+            return device.Mode() != MediaMode::Playing;
+        },
+        20s));
+    EXPECT_EQ(wentOn, "");
+    EXPECT_EQ(device.FileName(), Fixture("tone.wav"));
+    EXPECT_EQ(device.Position(), length);
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+}
+
 }  // namespace
 }  // namespace rorizu
