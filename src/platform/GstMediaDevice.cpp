@@ -15,6 +15,7 @@
 #include "platform/GstPipeline.h"
 #include "platform/GstStreamingHooks.h"
 #include "platform/MediaSniff.h"
+#include "platform/UnknownLength.h"
 
 // The device's state machine: what the commands want, what the pipeline's bus says happened, and
 // the jobs on the pipeline's thread that bring the one to the other.
@@ -148,13 +149,6 @@ void GstMediaDevice::DrainBus()
             const bool grouped = gst_message_parse_group_id(message.get(), &group);
             if (grouped && openStreamGroup_ && group == *openStreamGroup_) continue;
             if (queue_->HandedOver()) {
-                // A file of no length to be found is not gone into (it would play as a track that
-                // has ended): the track ends as usual, and the open of the advance tells why.
-                if (FindLengthNs(queue_->Queued()) <= 0) {
-                    refusedNext_ = queue_->Queued();
-                    TakeBack({});
-                    return;
-                }
                 GoOnIntoHandedOver();
             }
             if (grouped) openStreamGroup_ = group;
@@ -397,7 +391,9 @@ void GstMediaDevice::QueueNext(const std::string& path)
         // pipeline built anew. One that fails all the same is taken back when its error comes.
         struct stat info {};
         GCharPtr uri(gst_filename_to_uri(path.c_str(), nullptr));
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && uri && LooksLikeMedia(path)) {
+        // Nor a stream of no length to be found: gone into, it would play as a track that has ended.
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && uri && LooksLikeMedia(path) &&
+            !gst::HasNoLengthToFind(path)) {
             next = {path, uri.get()};
         } else {
             refusedNext_ = path;

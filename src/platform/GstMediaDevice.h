@@ -92,9 +92,6 @@ private:
     std::optional<EMCIDeviceError> Preroll(bool askServerAtOnce = false);
     std::optional<EMCIDeviceError> WaitForPreroll(PrerollJob& job, std::chrono::milliseconds quiet);
     void ReadDuration();
-    // What the pipeline or a scan of the file says the length of `path` is, in nanoseconds; 0
-    // when nothing knows it.
-    std::int64_t FindLengthNs(const std::string& path) const;
     void ReadNaturalSize();
     void ReadTags();
 

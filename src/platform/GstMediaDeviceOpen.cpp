@@ -297,32 +297,27 @@ void GstMediaDevice::ReadDuration()
 {
     // Read once: the length must not move while the track plays, even when the demuxer later
     // revises its guess.
-    lengthNs_ = FindLengthNs(fileName_);
-    length_ = ToMilliseconds(lengthNs_);
-}
-
-std::int64_t GstMediaDevice::FindLengthNs(const std::string& path) const
-{
     gint64 ns = -1;
-    if (gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns > 0) return ns;
-    if (auto frames = ScanMp3File(path)) {
+    if (gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns > 0) {
+        lengthNs_ = ns;
+    } else if (auto frames = ScanMp3File(fileName_)) {
         // An MP3 without a Xing/Info header: the demuxer only estimates from the bit rate, and
         // wrongly for variable rates. Counting the frames is exact.
-        return static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND,
-                                                               static_cast<guint64>(frames->sampleRate)));
-    }
-    if (auto adts = ScanAdtsFile(path)) {
+        lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND,
+                                                                    static_cast<guint64>(frames->sampleRate)));
+    } else if (auto adts = ScanAdtsFile(fileName_)) {
         // Raw AAC: the parser knows no length until it has read a while, and then only guesses.
-        return static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(adts->samples), GST_SECOND,
-                                                               static_cast<guint64>(adts->sampleRate)));
-    }
-    if (auto ms = AsfPacketsMilliseconds(path)) {
+        lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(adts->samples), GST_SECOND,
+                                                                    static_cast<guint64>(adts->sampleRate)));
+    } else if (auto ms = AsfPacketsMilliseconds(fileName_)) {
         // An ASF header whose play duration is none or less than its preroll gives no length (the
         // source's repair of it made the demuxer know better, unless the file changed meanwhile):
         // its packets say how long it really is.
-        return *ms * static_cast<std::int64_t>(GST_MSECOND);
+        lengthNs_ = *ms * static_cast<std::int64_t>(GST_MSECOND);
+    } else {
+        lengthNs_ = 0;
     }
-    return 0;
+    length_ = ToMilliseconds(lengthNs_);
 }
 
 void GstMediaDevice::ReadNaturalSize()

@@ -13,4 +13,10 @@ namespace rorizu::gst {
 // playbin, as GStreamer names its codec.
 std::string NoLengthText(GstElement* playbin);
 
+// True when the file, by what its first bytes hold, is such a stream: the gapless advance does not
+// hand it to the pipeline, whose length query is not to be trusted at the moment it goes on into
+// the next file (it may still answer the file before's), so that the advance's open refuses it.
+// `path` is raw file-system bytes.
+bool HasNoLengthToFind(const std::string& path);
+
 }  // namespace rorizu::gst

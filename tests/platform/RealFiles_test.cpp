@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -86,16 +87,23 @@ TEST(RealFiles, AStreamOfNoLengthIsRefusedWithWhatItHoldsAndNotGoneInto)
     const std::int32_t length = device.Length();
     device.SetPosition(length - 1500);
     device.QueueNext(ac3);
+    EXPECT_EQ(device.QueuedNext(), "") << "not even queued";
     device.Play();
     std::string wentOn;
+    std::int32_t last = 0;
+    std::int32_t wentBackTo = -1;  // the track played again from an earlier place
     EXPECT_TRUE(test::WaitUntil(
         [&] {
             device.Pump();
             wentOn += device.TakeWentOn();
+            const std::int32_t at = device.Position();
+            if (at + 100 < last && wentBackTo < 0) wentBackTo = at;
+            last = std::max(last, at);
             return device.Mode() != MediaMode::Playing;
         },
         20s));
     EXPECT_EQ(wentOn, "");
+    EXPECT_EQ(wentBackTo, -1) << "played again from " << wentBackTo << " ms after " << last << " ms";
     EXPECT_EQ(device.FileName(), Fixture("tone.wav"));
     EXPECT_EQ(device.Position(), length);
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
