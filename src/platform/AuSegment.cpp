@@ -14,8 +14,9 @@ GstPadProbeReturn OpenTheEnd(GstPad*, GstPadProbeInfo* info, gpointer)
     if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
     const GstSegment* segment = nullptr;
     gst_event_parse_segment(event, &segment);
+    // A seek to the start makes one from 0 to 0: it ends at once just the same.
     if (!segment || segment->format != GST_FORMAT_TIME || !GST_CLOCK_TIME_IS_VALID(segment->stop) ||
-        segment->stop >= segment->start || segment->start == 0) {
+        segment->stop > segment->start || (segment->stop == segment->start && segment->stop != 0)) {
         return GST_PAD_PROBE_OK;
     }
     GstSegment mended;

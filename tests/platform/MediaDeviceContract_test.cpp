@@ -378,6 +378,9 @@ TYPED_TEST(MediaDeviceContract, SeekLandsExactlyClampsAndLeavesTheDeviceStopped)
 
         device.SetPosition(-500);
         EXPECT_EQ(device.Position(), 0);
+        device.Play();
+        EXPECT_TRUE(this->PlaysOnTo(200)) << "plays on from the start, as the advance's seek to 0 leaves it";
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
         device.SetPosition(length + 5000);
         EXPECT_EQ(device.Position(), length);
         EXPECT_EQ(device.Mode(), MediaMode::Stopped);
