@@ -18,6 +18,7 @@ run_pkgs+=(qt6-wayland)
 test_pkgs+=(weston)
 # Screen readers: the sliders and the list read and set over AT-SPI on the test's own bus.
 test_pkgs+=(python3-pyatspi at-spi2-core)
+test_pkgs+=(sox)  # the Sun .au file of scripts/fixtures/realfiles.sh
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in

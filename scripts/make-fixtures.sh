@@ -118,3 +118,4 @@ if [ ! -s mp3-reference.txt ]; then
 fi
 . "$here/fixtures/formats.sh"
 . "$here/fixtures/desktop.sh"
+. "$here/fixtures/realfiles.sh"

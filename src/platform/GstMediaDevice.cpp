@@ -15,6 +15,7 @@
 #include "platform/GstPipeline.h"
 #include "platform/GstStreamingHooks.h"
 #include "platform/MediaSniff.h"
+#include "platform/UnknownLength.h"
 
 // The device's state machine: what the commands want, what the pipeline's bus says happened, and
 // the jobs on the pipeline's thread that bring the one to the other.
@@ -32,6 +33,8 @@ constexpr GstClockTime kSettleTimeout = 5 * GST_SECOND;
 // takes milliseconds while the sound server answers. Past it the command completes later, and the
 // position and the mode read what the commands asked for meanwhile.
 constexpr std::chrono::milliseconds kCommandBound{100};
+// A seek that lands this little before its target has landed on it; one further off shows where.
+constexpr std::int32_t kLandingSlackMs = 20;
 
 }  // namespace
 
@@ -113,6 +116,7 @@ void GstMediaDevice::Close()
     lengthNs_ = 0;
     length_ = 0;
     lastPosition_ = 0;
+    seekTarget_ = 0;
     atEnd_ = false;
     natural_ = {};
     tags_ = {};
@@ -223,6 +227,7 @@ void GstMediaDevice::StartPlaying()
 void GstMediaDevice::SeekAndWait(std::int64_t ns)
 {
     resumeNeedsFlush_ = false;
+    seekTarget_ = ToMilliseconds(ns);
     worker_->Post([pipe = pipeline_, ns] {
         GstEvent* seek =
             gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -251,7 +256,9 @@ std::int32_t GstMediaDevice::QueryPosition()
     if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
          ns >= 0) ||
         (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
-        lastPosition_ = std::min(ToMilliseconds(ns), length_);
+        std::int32_t ms = ToMilliseconds(ns);
+        if (ms < seekTarget_ && seekTarget_ - ms <= kLandingSlackMs) ms = seekTarget_;
+        lastPosition_ = std::min(ms, length_);
     }
     return lastPosition_;
 }
@@ -390,7 +397,9 @@ void GstMediaDevice::QueueNext(const std::string& path)
         // pipeline built anew. One that fails all the same is taken back when its error comes.
         struct stat info {};
         GCharPtr uri(gst_filename_to_uri(path.c_str(), nullptr));
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && uri && LooksLikeMedia(path)) {
+        // Nor a stream of no length to be found: gone into, it would play as a track that has ended.
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && uri && LooksLikeMedia(path) &&
+            !gst::HasNoLengthToFind(path)) {
             next = {path, uri.get()};
         } else {
             refusedNext_ = path;
@@ -408,6 +417,7 @@ void GstMediaDevice::GoOnIntoHandedOver()
     ReadNaturalSize();
     ReadTags();
     lastPosition_ = 0;
+    seekTarget_ = 0;
     atEnd_ = false;
     pipeline_->sinkBeganHandedOver = false;
     wentOn_ = fileName_;

@@ -161,6 +161,9 @@ private:
     std::int64_t lengthNs_ = 0;
     std::int32_t length_ = 0;
     std::int32_t lastPosition_ = 0;
+    // Where the last seek was asked to land, in this medium: a parser that lands a hair before it
+    // (the .au parser leaves the header out of its sums) reads there until it has played past it.
+    std::int32_t seekTarget_ = 0;
     // The position stands at the length: the medium played to its end, or a seek put it there.
     bool atEnd_ = false;
     bool resumeNeedsFlush_ = false;

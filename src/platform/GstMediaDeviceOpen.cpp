@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/AdtsDuration.h"
 #include "platform/AsfDuration.h"
 #include "platform/GstAudioOutput.h"
 #include "platform/GstBusMessages.h"
@@ -23,6 +24,7 @@
 #include "platform/Mp3Duration.h"
 #include "platform/SoundServerProbe.h"
 #include "platform/StallClock.h"
+#include "platform/UnknownLength.h"
 #include "platform/WmaDecoder.h"
 
 // The device's open: the pipeline made, the file prerolled on the pipeline's thread and waited for,
@@ -209,12 +211,15 @@ void GstMediaDevice::Open()
     }
 
     ReadDuration();
+    // Played as a track of no length, it would end at once and be skipped without a word.
+    if (lengthNs_ <= 0) FailOpen(EMCIDeviceError(AboutTheFile(gst::NoLengthText(pipeline_->playbin.get()))));
     ReadNaturalSize();
     ReadTags();
     open_ = true;
     wanted_ = MediaMode::Stopped;
     actual_ = {};
     lastPosition_ = 0;
+    seekTarget_ = 0;
     atEnd_ = false;
 }
 
@@ -301,6 +306,10 @@ void GstMediaDevice::ReadDuration()
         // wrongly for variable rates. Counting the frames is exact.
         lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND,
                                                                     static_cast<guint64>(frames->sampleRate)));
+    } else if (auto adts = ScanAdtsFile(fileName_)) {
+        // Raw AAC: the parser knows no length until it has read a while, and then only guesses.
+        lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(adts->samples), GST_SECOND,
+                                                                    static_cast<guint64>(adts->sampleRate)));
     } else if (auto ms = AsfPacketsMilliseconds(fileName_)) {
         // An ASF header whose play duration is none or less than its preroll gives no length (the
         // source's repair of it made the demuxer know better, unless the file changed meanwhile):

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "platform/AsfDuration.h"
+#include "platform/AuSegment.h"
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
 #include "platform/GstPipeline.h"
+#include "platform/MidiSeek.h"
+#include "platform/WaveMpegRepair.h"
 
 namespace rorizu::gst {
 
@@ -34,21 +37,29 @@ void CountDemuxers(GstBin*, GstBin*, GstElement* element, gpointer data)
                                                         "demuxers nested deeper than any real file holds"));
 }
 
-// Puts the play duration the packets hold in place of an ASF header's, as the bytes pass from the
-// file to the demuxer: a header that says none makes the stream one of no length that cannot be
-// sought (the length alone could be found afterwards; the seeks could not).
-GstPadProbeReturn RepairPlayDuration(GstPad*, GstPadProbeInfo* info, gpointer data)
+// A little-endian field of a file put right as its bytes pass from the file to the demuxer.
+struct BytePatch {
+    guint64 offset = 0;
+    guint64 value = 0;
+    guint64 width = 0;  // bytes, at most 8
+};
+
+// Puts the field's right value in place of the file's: the play duration the packets hold for an
+// ASF header's (a header that says none makes the stream one of no length that cannot be sought;
+// the length alone could be found afterwards, the seeks could not), the size a WAVE parser can
+// take for an MP3 data chunk's.
+GstPadProbeReturn PatchBytes(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer) return GST_PAD_PROBE_OK;  // asked before a pull, with nothing pulled yet
-    const auto& repair = *static_cast<const AsfPlayDurationRepair*>(data);
+    const auto& repair = *static_cast<const BytePatch*>(data);
     const guint64 offset =
         GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) : GST_PAD_PROBE_INFO_OFFSET(info);
     const gsize size = gst_buffer_get_size(buffer);
-    if (offset == GST_BUFFER_OFFSET_NONE || repair.offset + 8 <= offset || repair.offset >= offset + size)
+    if (offset == GST_BUFFER_OFFSET_NONE || repair.offset + repair.width <= offset || repair.offset >= offset + size)
         return GST_PAD_PROBE_OK;
     buffer = gst_buffer_make_writable(buffer);
-    for (guint64 i = 0; i < 8; ++i) {
+    for (guint64 i = 0; i < repair.width; ++i) {
         const guint64 at = repair.offset + i;
         if (at < offset || at >= offset + size) continue;
         const auto byte = static_cast<guint8>(repair.value >> (8 * i));
@@ -66,16 +77,30 @@ void SetUpSource(GstElement*, GstElement* source, gpointer)
     g_object_get(source, "location", &rawLocation, nullptr);
     GCharPtr location(rawLocation);
     if (!location) return;
-    const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location.get());
-    if (!repair) return;
+    BytePatch patch;
+    if (const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location.get())) {
+        patch = {repair->offset, repair->value, 8};
+    } else if (const std::optional<WaveDataSizeRepair> size = RepairForWaveDataSize(location.get())) {
+        patch = {size->offset, size->value, 4};
+    } else {
+        return;
+    }
     GstPadPtr pad(gst_element_get_static_pad(source, "src"));
     if (!pad) return;
     // Owned by the probe from here, freed with it.
-    auto* kept = g_new(AsfPlayDurationRepair, 1);
-    *kept = *repair;
+    auto* kept = g_new(BytePatch, 1);
+    *kept = patch;
     gst_pad_add_probe(pad.get(),
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
-                      RepairPlayDuration, kept, g_free);
+                      PatchBytes, kept, g_free);
+}
+
+// Called on a streaming thread for every element plugged anywhere in the playbin: the parsers
+// whose seeks need mending are mended.
+void MendParsers(GstBin*, GstBin*, GstElement* element, gpointer)
+{
+    LandMidiSeeksAtOnce(element);
+    KeepAuSegmentsOpenEnded(element);
 }
 
 // The gapless advance, on the streaming thread, when the medium has been read to its end: hands the
@@ -119,6 +144,7 @@ void ConnectStreamingHooks(GstMediaDevice::Pipeline& pipe)
 {
     gst_bus_set_sync_handler(pipe.bus.get(), TellTheNews, &pipe, nullptr);
     g_signal_connect(pipe.playbin.get(), "deep-element-added", G_CALLBACK(CountDemuxers), &pipe);
+    g_signal_connect(pipe.playbin.get(), "deep-element-added", G_CALLBACK(MendParsers), nullptr);
     g_signal_connect(pipe.playbin.get(), "about-to-finish", G_CALLBACK(HandOverNext), &pipe);
     g_signal_connect(pipe.playbin.get(), "source-setup", G_CALLBACK(SetUpSource), nullptr);
 }

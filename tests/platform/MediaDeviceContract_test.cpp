@@ -46,11 +46,22 @@ struct Medium {
     std::int32_t height = 0;
 };
 
+// Files in the shapes real collections hold, made by other encoders (scripts/fixtures/realfiles.sh),
+// with their true lengths: NAME MILLISECONDS OVER.
+std::vector<Medium> RealFileMedia()
+{
+    std::vector<Medium> media;
+    std::ifstream in(Fixture("realfiles-reference.txt"));
+    Medium m;
+    while (in >> m.name >> m.length >> m.over) media.push_back(m);
+    return media;
+}
+
 // In an order where a video is followed by a sound file, so a reused device shows it forgets the picture.
 std::vector<Medium> Media()
 {
     auto mp3 = Mp3Lengths();
-    return {
+    std::vector<Medium> media{
         {"tone.wav", 3000, 0},
         {"video.wmv", 5000, 60, 320, 240},  // ASF rounds up to its packets
         {"cbr.mp3", mp3["cbr.mp3"], 0},
@@ -67,6 +78,8 @@ std::vector<Medium> Media()
         {"tone.opus", 3000, 0},
         {"tone.m4a", 3000, 0},
     };
+    for (Medium& m : RealFileMedia()) media.push_back(std::move(m));
+    return media;
 }
 
 // The real device, on the sound server in the environment. Time passes by itself; waits are bounded
@@ -146,6 +159,7 @@ protected:
     {
         ASSERT_TRUE(std::ifstream(Fixture("tone.wav")).good())
             << "no test media in " << FixturesDir() << ": run scripts/make-fixtures.sh on it";
+        ASSERT_FALSE(RealFileMedia().empty()) << "no realfiles-reference.txt in " << FixturesDir();
     }
 
     MediaDevice& device() { return harness.device(); }
@@ -362,9 +376,16 @@ TYPED_TEST(MediaDeviceContract, SeekLandsExactlyClampsAndLeavesTheDeviceStopped)
         EXPECT_EQ(device.Position(), middle);
         this->harness.Wait(200ms);
         EXPECT_EQ(device.Position(), middle);
+        device.Play();
+        EXPECT_TRUE(this->PlaysOnTo(middle + 300)) << "plays on from where the seek landed";
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
+        EXPECT_LT(device.Position(), middle + 3000);
 
         device.SetPosition(-500);
         EXPECT_EQ(device.Position(), 0);
+        device.Play();
+        EXPECT_TRUE(this->PlaysOnTo(200)) << "plays on from the start, as the advance's seek to 0 leaves it";
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
         device.SetPosition(length + 5000);
         EXPECT_EQ(device.Position(), length);
         EXPECT_EQ(device.Mode(), MediaMode::Stopped);
