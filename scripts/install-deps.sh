@@ -4,10 +4,12 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libpulse-dev
             libavcodec-dev)
+build_pkgs+=(libcue-dev)
 run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
           gstreamer1.0-libav gstreamer1.0-alsa timgm6mb-soundfont fonts-liberation2 fonts-dejavu-core libqt6widgets6 qt6-qpa-plugins pulseaudio-utils)
 test_pkgs=(libgtest-dev libgmock-dev gstreamer1.0-tools pulseaudio xvfb x11-utils imagemagick ffmpeg python3
            clang libclang-rt-14-dev clang-format dbus-daemon libglib2.0-bin lame)
+test_pkgs+=(flac)
 bench_pkgs=(libbenchmark-dev hyperfine valgrind linux-perf gstreamer1.0-plugins-base-apps)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")

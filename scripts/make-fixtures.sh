@@ -116,3 +116,6 @@ if [ ! -s mp3-reference.txt ]; then
   done >.mp3-reference.part
   mv -f .mp3-reference.part mp3-reference.txt
 fi
+
+# CUE sheets and the album rips they list.
+source "$here/fixtures/cue.sh"

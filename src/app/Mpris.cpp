@@ -332,6 +332,7 @@ QVariantMap MprisService::Metadata()
     if (!tags.artist.empty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(tags.artist)});
     if (!tags.album.empty()) map.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags.album));
+    if (tags.trackNumber > 0) map.insert(QStringLiteral("xesam:trackNumber"), tags.trackNumber);
     return map;
 }
 

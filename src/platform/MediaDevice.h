@@ -33,6 +33,7 @@ struct TrackTags {
     std::string title;
     std::string artist;
     std::string album;
+    int trackNumber = 0;  // 0 when none is known
 };
 
 // The window a device is told to show its picture in. The player never shows it, so no device

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/CueSheet.h"
+#include "playback/CueEntries.h"
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
@@ -86,15 +88,18 @@ std::string SavePlaylistCommand(const Playlist& playlist, const std::string& cho
 
 void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
 {
-    std::vector<std::string> paths = IsM3uFileName(fileName) ? LoadM3uFile(fileName) : LoadPlaylistFile(fileName);
+    std::vector<std::string> paths = IsCueSheetFileName(fileName) ? LoadCueSheetFile(fileName)
+                                     : IsM3uFileName(fileName)    ? LoadM3uFile(fileName)
+                                                                  : LoadPlaylistFile(fileName);
     std::vector<std::string> shown;
     shown.reserve(paths.size());
-    for (const auto& path : paths) shown.push_back(ExtractFileName(path));
+    for (const auto& path : paths) shown.push_back(EntryShownName(path, ExtractFileName));
     playlist.Replace(std::move(shown), std::move(paths));
 }
 
-void DropFilesCommand(Player& p, const std::vector<std::string>& paths)
+void DropFilesCommand(Player& p, const std::vector<std::string>& handedOver)
 {
+    const std::vector<std::string> paths = WithSheetsAsTracks(handedOver);
     if (paths.empty()) return;
     LoadTrack(p, paths[0]);
     p.store.SetMax(p.device.Length());
@@ -106,8 +111,10 @@ void DropFilesCommand(Player& p, const std::vector<std::string>& paths)
 
 void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths)
 {
+    if (paths.size() > 1 || IsCueSheetFileName(paths.empty() ? std::string() : paths[0]))
+        paths = WithSheetsAsTracks(std::move(paths));
     for (std::string& path : paths) {
-        std::string shown = ShownName(path);
+        std::string shown = EntryShownName(path, ShownName);
         playlist.Append(std::move(shown), std::move(path));
     }
 }
