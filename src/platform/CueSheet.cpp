@@ -245,7 +245,9 @@ CueSheet ParseCueSheet(std::string_view bytes, const std::string& folder)
     return sheet;
 }
 
-CueSheet ReadCueSheet(const std::string& path)
+namespace {
+
+CueSheet ReadSheetFile(const std::string& path)
 {
     if (!IsCueSheetFileName(path)) {
         CueSheet sheet = ParseUnresolved(ReadEmbeddedCueSheet(path));
@@ -275,6 +277,20 @@ CueSheet ReadCueSheet(const std::string& path)
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     return ParseCueSheet(bytes, folder == "/" ? "" : folder);
+}
+
+}  // namespace
+
+CueSheet ReadCueSheet(const std::string& path)
+{
+    try {
+        return ReadSheetFile(path);
+    } catch (const ECueSheetError& error) {
+        const std::string what = error.what();
+        // The box names the sheet, once.
+        if (what.find(path) != std::string::npos) throw;
+        throw ECueSheetError("\"" + path + "\": " + what);
+    }
 }
 
 }  // namespace rorizu
