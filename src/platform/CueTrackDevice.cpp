@@ -47,6 +47,23 @@ void CueTrackDevice::DropQueued()
     queuedInFile_ = false;
 }
 
+void CueTrackDevice::SetNewsCallback(std::function<void()> callback)
+{
+    news_.Set(callback);
+    inner_->SetNewsCallback(std::move(callback));
+}
+
+void CueTrackDevice::WatchTheEnd()
+{
+    if (!range_ || !range_->endMs || atEnd_ || inner_->Mode() != MediaMode::Playing) {
+        alarm_.Clear();
+        return;
+    }
+    // The position is what is heard, and runs with the clock: due when the track's last sample is.
+    const std::int32_t left = std::max(*range_->endMs - inner_->Position(), 0);
+    alarm_.Set(TrackEndAlarm::Clock::now() + std::chrono::milliseconds(left + 1));
+}
+
 void CueTrackDevice::Open()
 {
     DropQueued();
@@ -79,6 +96,7 @@ void CueTrackDevice::Open()
 
 void CueTrackDevice::Close()
 {
+    alarm_.Clear();
     DropQueued();
     range_.reset();
     atEnd_ = false;
@@ -96,20 +114,22 @@ void CueTrackDevice::Pump()
         DropQueued();
         TakeRange(std::move(range));
     }
-    if (!range_ || !range_->endMs || atEnd_ || inner_->Mode() != MediaMode::Playing) return;
-    if (inner_->Position() < *range_->endMs) return;
-    if (queuedInFile_) {
-        // The next track is the sound that goes on: it is now the one playing.
-        fileName_ = queued_;
-        wentOn_ = queued_;
-        auto range = std::move(queuedRange_);
-        DropQueued();
-        TakeRange(std::move(range));
-        return;
+    if (range_ && range_->endMs && !atEnd_ && inner_->Mode() == MediaMode::Playing &&
+        inner_->Position() >= *range_->endMs) {
+        if (queuedInFile_) {
+            // The next track is the sound that goes on: it is now the one playing.
+            fileName_ = queued_;
+            wentOn_ = queued_;
+            auto range = std::move(queuedRange_);
+            DropQueued();
+            TakeRange(std::move(range));
+        } else {
+            // The rest of the file is other tracks: this one ends here.
+            inner_->Stop();
+            atEnd_ = true;
+        }
     }
-    // The rest of the file is other tracks: this one ends here.
-    inner_->Stop();
-    atEnd_ = true;
+    WatchTheEnd();
 }
 
 void CueTrackDevice::Play()
@@ -120,10 +140,12 @@ void CueTrackDevice::Play()
         atEnd_ = false;
     }
     inner_->Play();
+    WatchTheEnd();
 }
 
 void CueTrackDevice::Stop()
 {
+    alarm_.Clear();
     DropQueued();
     inner_->Stop();
 }
@@ -133,6 +155,7 @@ void CueTrackDevice::Pause()
     if (atEnd_) return;
     DropQueued();
     inner_->Pause();
+    WatchTheEnd();
 }
 
 std::int32_t CueTrackDevice::Position()

@@ -2,7 +2,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/CrossThreadCallback.h"
 #include "platform/MediaDevice.h"
+#include "platform/TrackEndAlarm.h"
 
 namespace rorizu {
 
@@ -37,7 +39,7 @@ public:
     void QueueNext(const std::string& path) override;
     std::string QueuedNext() override;
     std::string TakeWentOn() override;
-    void SetNewsCallback(std::function<void()> callback) override { inner_->SetNewsCallback(std::move(callback)); }
+    void SetNewsCallback(std::function<void()> callback) override;
     void SetWaitingCallback(std::function<void()> callback) override
     {
         inner_->SetWaitingCallback(std::move(callback));
@@ -56,6 +58,8 @@ private:
     static std::optional<Range> RangeOf(const std::string& path);
     void TakeRange(std::optional<Range> range);
     void DropQueued();
+    // Sets the alarm for the end of a track that ends before its file does, while it plays.
+    void WatchTheEnd();
 
     std::unique_ptr<MediaDevice> inner_;
     std::string fileName_;
@@ -68,6 +72,8 @@ private:
     // The queued track follows in the same file: no hand-over to the device below.
     bool queuedInFile_ = false;
     std::string wentOn_;
+    CrossThreadCallback news_;
+    TrackEndAlarm alarm_{news_};
 };
 
 }  // namespace rorizu

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,13 +140,24 @@ TEST_F(CueTrackDeviceTest, ATrackAloneEndsWhereItsRangeEndsAndSeeksWithinIt)
     EXPECT_EQ(device.Tags().album, "Тестовый альбом");
     EXPECT_EQ(device.Tags().artist, "Rorizu Tests");
     EXPECT_EQ(device.Tags().trackNumber, 2);
+    // Pumped as the player's tick runs while a track plays: every 40 ms, and at once on the news.
+    std::mutex lock;
+    std::condition_variable told;
+    bool news = false;
+    device.SetNewsCallback([&] {
+        std::lock_guard hold(lock);
+        news = true;
+        told.notify_all();
+    });
     device.SetPosition(2000);
     EXPECT_EQ(device.Position(), 2000);
     device.Play();
     const auto deadline = test::Clock::now() + 30s;
     while (test::Clock::now() < deadline && device.Mode() == MediaMode::Playing) {
         device.Pump();
-        std::this_thread::sleep_for(5ms);
+        std::unique_lock hold(lock);
+        told.wait_for(hold, 40ms, [&] { return news; });
+        news = false;
     }
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     EXPECT_EQ(device.Position(), kAlbum[1].lengthMs);
@@ -154,11 +167,14 @@ TEST_F(CueTrackDeviceTest, ATrackAloneEndsWhereItsRangeEndsAndSeeksWithinIt)
     ASSERT_TRUE(start);
     EXPECT_NEAR(MonitorTape::PitchAt(s, *start + 441), kAlbum[1].hz, 10) << "the seek landed in track 2";
     const auto end = MonitorTape::LastLoud(s);
-    // From 2 s into track 2 to its end, and nothing of track 3. (On a loaded machine the recording
-    // may lose a few milliseconds: it is no clock for where the sound ends, only for what it holds.)
+    // From 2 s into track 2 to its end. The stop comes as the track's last sample is heard, and
+    // what the sound server holds by then still plays: of track 3, no more than 10 ms. (On a loaded
+    // machine the recording may lose a few milliseconds: no clock for where the sound ends.)
     EXPECT_LE(MonitorTape::Ms(*end - *start), kAlbum[1].lengthMs - 2000 + 10);
     EXPECT_GE(MonitorTape::Ms(*end - *start), kAlbum[1].lengthMs - 2000 - 100);
-    EXPECT_FALSE(MonitorTape::ToneStart(s, *start, kAlbum[2].hz)) << "track 3 was heard";
+    if (const auto three = MonitorTape::ToneStart(s, *start, kAlbum[2].hz, 88)) {
+        EXPECT_LE(MonitorTape::Ms(*end - *three), 10) << "track 3 was heard";
+    }
 
     // At its end, Play starts the track again from its own start, not its file's.
     device.Play();
@@ -166,6 +182,7 @@ TEST_F(CueTrackDeviceTest, ATrackAloneEndsWhereItsRangeEndsAndSeeksWithinIt)
     EXPECT_LT(device.Position(), 500);
     EXPECT_EQ(device.Length(), kAlbum[1].lengthMs);
     device.Close();
+    device.SetNewsCallback({});
 }
 
 TEST_F(CueTrackDeviceTest, ATrackPastItsFilesEndIsRefusedAtTheOpen)
