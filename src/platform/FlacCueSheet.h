@@ -4,8 +4,9 @@
 
 namespace rorizu {
 
-// The text of the CUESHEET tag in a FLAC's Vorbis comments, as rippers embed a sheet; none when the
-// file is no FLAC or holds no such tag. Reads only the metadata blocks, at most a few MiB of them.
+// The sheet inside a FLAC: the text of the CUESHEET tag in its Vorbis comments, as rippers embed
+// one, else its CUESHEET block (the CD's table of contents, without titles) written as a sheet;
+// none when the file is no FLAC or holds neither. Reads only the metadata blocks.
 std::optional<std::string> FindEmbeddedCueSheet(const std::string& path);
 
 // The same, throwing ECueSheetError when there is none.

@@ -68,6 +68,7 @@ TEST_F(CueTrackDeviceTest, TheTracksOfOneFileFollowWithoutAGapEachWhereItsSheetP
         {"WavPack, a UTF-8 sheet with its byte-order mark", Fixture("cue-bom.cue")},
         {"WAV", WavSheet(wavDir)},
         {"FLAC with its sheet inside", Fixture("cue-embedded.flac")},
+        {"FLAC with its CD's table of contents inside", Fixture("cue-block.flac")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
