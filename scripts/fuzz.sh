@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (the "fuzz" preset: libFuzzer, ASan, UBSan) and runs each for
-# the given number of seconds: the playlist loader, the MP3 length scan, the ASF header reader and
-# the WMA element. Exits non-zero when a
+# the given number of seconds: the playlist loader, the MP3 length scan, the ASF header reader,
+# the WMA element and the CUE sheet reader. Exits non-zero when a
 # fuzzer finds a crash, a hang or a broken invariant; the input that did it is left in
 # BUILD_DIR/NAME-artifacts/.
 #   scripts/fuzz.sh SECONDS [BUILD_DIR]
@@ -13,7 +13,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 cmake -S "$root" --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" -j4 --target playlist_fuzz mp3_scan_fuzz asf_header_fuzz wma_decoder_fuzz
+cmake --build "$build" -j4 --target playlist_fuzz mp3_scan_fuzz asf_header_fuzz wma_decoder_fuzz cue_sheet_fuzz
 
 # A few small files of the kinds the playlist loader meets: every break style, empty lines, a NUL,
 # an INI-style playlist, non-ASCII and Windows paths.
@@ -93,6 +93,15 @@ asf 1 -ac 1 -ar 22050 -c:a wmav1 -b:a 32k -f asf "$build/wma1-mono.wma"
 wma_seed "$build/wma2.wma" "$seeds/wma2-stereo"
 wma_seed "$build/wma1-mono.wma" "$seeds/wma1-mono"
 
+# Sheets as rippers write them: several files, pregaps, per-track performers, Windows-1251, a BOM,
+# names to be found by their base name, and ones that climb out of the folder.
+seeds="$build/cue_sheet-seeds"
+mkdir -p "$seeds"
+printf 'PERFORMER "A"\r\nTITLE "T"\r\nFILE "album.wav" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE "One"\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    PERFORMER "B"\r\n    INDEX 00 00:02:00\r\n    INDEX 01 00:02:38\r\n' >"$seeds/one-file.cue"
+printf '\357\273\277FILE "album.wv" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nFILE "cd1\\b.wav" WAVE\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:01:00\nFILE "a.wav" WAVE\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n' >"$seeds/files.cue"
+printf 'TITLE "\317\345\360\342\373\351"\nFILE "ALBUM.flac" WAVE\nTRACK 01 AUDIO\nTITLE "\302\362\356\360\356\351"\nINDEX 01 00:00:00\n' >"$seeds/cp1251.cue"
+printf 'FILE "../album.flac" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE "fifo.wav" WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n' >"$seeds/outside.cue"
+
 run() {
   local name=$1 max_len=$2
   local corpus="$build/$name-corpus" artifacts="$build/$name-artifacts" log="$build/$name-fuzz.log"
@@ -114,6 +123,8 @@ pids+=($!)
 run mp3_scan 65536 &
 pids+=($!)
 run asf_header 65536 &
+pids+=($!)
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" run cue_sheet 16384 &
 pids+=($!)
 # Over GLib and GStreamer, which carry no frame pointers: the leak checker's stacks unwound from
 # debug information, so that the tests' suppressions of the libraries' own set-up apply.

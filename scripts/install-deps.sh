@@ -4,6 +4,7 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libpulse-dev
             libavcodec-dev)
+build_pkgs+=(libcue-dev)
 run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
           gstreamer1.0-libav gstreamer1.0-alsa timgm6mb-soundfont fonts-liberation2 fonts-dejavu-core libqt6widgets6 qt6-qpa-plugins pulseaudio-utils)
 test_pkgs=(libgtest-dev libgmock-dev gstreamer1.0-tools pulseaudio xvfb x11-utils imagemagick ffmpeg python3
@@ -19,6 +20,7 @@ test_pkgs+=(weston)
 # Screen readers: the sliders and the list read and set over AT-SPI on the test's own bus.
 test_pkgs+=(python3-pyatspi at-spi2-core)
 test_pkgs+=(sox)  # the Sun .au file of scripts/fixtures/realfiles.sh
+test_pkgs+=(flac)  # metaflac, for the FLAC with its CUE sheet inside
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in

@@ -119,3 +119,4 @@ fi
 . "$here/fixtures/formats.sh"
 . "$here/fixtures/desktop.sh"
 . "$here/fixtures/realfiles.sh"
+. "$here/fixtures/cue.sh"

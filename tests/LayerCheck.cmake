@@ -8,7 +8,7 @@
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(interfaces platform/MediaDevice.h platform/WaveVolume.h platform/CdAudio.h platform/PlayerError.h
-               platform/MemoryStatus.h platform/UniqueFd.h platform/AtomicFile.h platform/XspfReader.h)
+               platform/MemoryStatus.h platform/UniqueFd.h platform/AtomicFile.h platform/XspfReader.h platform/CueSheet.h)
 set(found "")
 
 function(check_layer folder forbidden)

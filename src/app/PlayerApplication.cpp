@@ -6,6 +6,7 @@
 #include <QIcon>
 
 #include "app/QtTranslations.h"
+#include "platform/CueTrackDevice.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/LinuxCdAudio.h"
 #include "platform/PulseWaveVolume.h"
@@ -20,7 +21,7 @@ namespace rorizu {
 PlatformParts MakeLinuxPlatform()
 {
     PlatformParts parts;
-    parts.device = std::make_unique<GstMediaDevice>();
+    parts.device = std::make_unique<CueTrackDevice>(std::make_unique<GstMediaDevice>());
     parts.volume = std::make_unique<PulseWaveVolume>();
     parts.cd = std::make_unique<LinuxCdAudio>();
     parts.memory = GlobalMemoryStatus();

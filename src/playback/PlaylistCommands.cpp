@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "platform/AtomicFile.h"
+#include "platform/CueSheet.h"
+#include "playback/CueEntries.h"
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 #include "playback/TrackLoading.h"
@@ -98,7 +100,7 @@ namespace {
 // (its last part may be empty, or a stream's mount point).
 std::string ShownEntryName(const PlaylistEntry& entry)
 {
-    if (!IsWebAddress(entry.path)) return ExtractFileName(entry.path);
+    if (!IsWebAddress(entry.path)) return EntryShownName(entry.path, ExtractFileName);
     return std::string(std::string_view(entry.title.empty() ? entry.path : entry.title).substr(0, kShownNameBytes));
 }
 
@@ -119,8 +121,9 @@ void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
     TellSkippedEntries(contents, fileName);
 }
 
-void DropFilesCommand(Player& p, const std::vector<std::string>& paths)
+void DropFilesCommand(Player& p, const std::vector<std::string>& handedOver)
 {
+    const std::vector<std::string> paths = WithSheetsAsTracks(handedOver);
     if (paths.empty()) return;
     LoadTrack(p, paths[0]);
     p.store.SetMax(p.device.Length());
@@ -132,8 +135,10 @@ void DropFilesCommand(Player& p, const std::vector<std::string>& paths)
 
 void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths)
 {
+    if (paths.size() > 1 || IsCueSheetFileName(paths.empty() ? std::string() : paths[0]))
+        paths = WithSheetsAsTracks(std::move(paths));
     for (std::string& path : paths) {
-        std::string shown = ShownName(path);
+        std::string shown = EntryShownName(path, ShownName);
         playlist.Append(std::move(shown), std::move(path));
     }
 }

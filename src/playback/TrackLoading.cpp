@@ -1,5 +1,6 @@
 #include "playback/TrackLoading.h"
 
+#include "playback/CueEntries.h"
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
 
@@ -28,7 +29,7 @@ void MakeLoaded(Player& p, const std::string& path, bool openDevice)
     p.state.ZoomPercent = p.state.BaseZoomPercent;
     if (openDevice) p.device.Close();
     p.state.CurrentTrackPath = path;
-    const std::string shown = ShownName(path);
+    const std::string shown = EntryShownName(path, ShownName);
     p.state.CurrentTrackTitle = shown + " - Rorizu Player";
     p.view.SetCaption(shown);
     p.device.SetFileName(path);
@@ -105,7 +106,7 @@ void OpenFileCommand(Player& p, const std::string& path)
 {
     LoadTrack(p, path);
     p.store.SetMax(p.device.Length());
-    p.playlist.Append(ShownName(path), path);
+    p.playlist.Append(EntryShownName(path, ShownName), path);
     p.playlist.SetItemIndex(p.playlist.Count() - 1);
     p.store.SetPosition(0);
     p.device.Play();

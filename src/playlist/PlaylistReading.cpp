@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/CueSheet.h"
 #include "playlist/IniPlsFile.h"
 #include "playlist/M3uFile.h"
 #include "playlist/PlaylistFile.h"
@@ -99,7 +100,8 @@ constexpr std::array kFormats{
 };
 
 // The names of the files handed over that are read as playlists: every format's above.
-constexpr std::array<std::string_view, 4> kPlaylistExtensions{".pls", ".m3u", ".m3u8", ".xspf"};
+// A CUE sheet is one of them, read by its name (ReadPlaylist).
+constexpr std::array<std::string_view, 5> kPlaylistExtensions{".pls", ".m3u", ".m3u8", ".xspf", ".cue"};
 
 }  // namespace
 
@@ -114,6 +116,12 @@ PlaylistContents ParsePlaylist(std::string_view bytes, std::string_view fileName
 
 PlaylistContents ReadPlaylist(const std::string& fileName)
 {
+    // A sheet's tracks are ranges of the files it names, read with the sheet's own reader.
+    if (IsCueSheetFileName(fileName)) {
+        PlaylistContents contents;
+        for (std::string& track : CueSheetEntries(fileName)) contents.entries.push_back({std::move(track), {}});
+        return contents;
+    }
     return ParsePlaylist(ReadPlaylistBytes(fileName), fileName);
 }
 

@@ -15,8 +15,9 @@ public:
     using PlayerError::PlayerError;
 };
 
-// The one way in to every playlist format. Reads the file (a regular file of at most 64 MiB:
-// ReadPlaylistBytes) and reads its entries in the format its bytes are in. Raises EFOpenError.
+// The one way in to every playlist format. A CUE sheet (by its name) gives its tracks (raises
+// ECueSheetError); any other file is read (a regular file of at most 64 MiB: ReadPlaylistBytes)
+// for its entries in the format its bytes are in. Raises EFOpenError.
 PlaylistContents ReadPlaylist(const std::string& fileName);
 
 // The entries of a playlist's bytes, in the format they are in, which is told by what they hold

@@ -12,6 +12,7 @@
 
 #include "FakeMediaDevice.h"
 #include "TestKit.h"
+#include "platform/CueTrackDevice.h"
 #include "platform/GstMediaDevice.h"
 
 // One contract, two devices: what the player's rules rely on holds for the GStreamer device on real
@@ -118,6 +119,30 @@ public:
     GstFakeSinkHarness() : GstHarness({"fakesink sync=true"}) {}
 };
 
+// The device the player runs on: CUE tracks over the real one, every plain path handed through.
+class CueTrackHarness {
+public:
+    CueTrackHarness() : device_(std::make_unique<GstMediaDevice>()) {}
+    MediaDevice& device() { return device_; }
+    void Wait(std::chrono::milliseconds time)
+    {
+        std::this_thread::sleep_for(time);
+        device_.Pump();
+    }
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
+    {
+        return test::WaitUntil(
+            [&] {
+                device_.Pump();
+                return done();
+            },
+            bound);
+    }
+
+private:
+    CueTrackDevice device_;
+};
+
 // The fake, knowing the same files under the same names with the same lengths. Time passes only
 // when the harness advances its clock.
 class FakeHarness {
@@ -209,7 +234,7 @@ protected:
     Harness harness;
 };
 
-using Harnesses = ::testing::Types<GstHarness, GstFakeSinkHarness, FakeHarness>;
+using Harnesses = ::testing::Types<GstHarness, GstFakeSinkHarness, CueTrackHarness, FakeHarness>;
 class HarnessNames {
 public:
     template <class T>
@@ -217,6 +242,7 @@ public:
     {
         if (std::is_same_v<T, GstHarness>) return "Gst";
         if (std::is_same_v<T, GstFakeSinkHarness>) return "GstOnFakeSink";
+        if (std::is_same_v<T, CueTrackHarness>) return "CueTrackOverGst";
         return "Fake";
     }
 };

@@ -284,6 +284,38 @@ std::vector<HostileInput> AllHostileInputs()
                           EXPECT_EQ(w.app->playlist.Path(0).size(), 4'000'011u) << "the path is kept whole";
                           EXPECT_EQ(w.app->playlist.Path(1), Fixture("tone.wav"));
                       }});
+    // CUE sheets: refused before anything of them is listed or played.
+    const struct {
+        const char* name;
+        std::string text;
+    } sheets[] = {
+        {"cue_sheet_that_is_no_sheet", "This is a playlist note, not a song.\n"},
+        {"cue_sheet_whose_file_climbs_out",
+         "FILE \"../../../../etc/passwd\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"},
+        {"cue_sheet_whose_file_is_a_device", "FILE \"zero.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"},
+        {"cue_sheet_of_100000_tracks",
+         [] {
+             std::string many = "FILE \"good.wav\" WAVE\n";
+             for (int i = 0; i < 100000; ++i) many += "TRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+             return many;
+         }()},
+        {"cue_sheet_of_100000_tracks_in_a_megabyte",
+         [] {
+             std::string many = "FILE \"good.wav\" WAVE\n";
+             for (int i = 0; i < 100000; ++i) many += "TRACK 1\n";
+             return many;
+         }()},
+    };
+    for (const auto& sheet : sheets) {
+        inputs.push_back({sheet.name,
+                          [text = sheet.text](const TempDir& d) {
+                              ::symlink("/dev/zero", (d / "zero.wav").c_str());
+                              const std::string path = d / "album.cue";
+                              WriteText(path, text);
+                              return path;
+                          },
+                          "", LoadAsPlaylist, RefusedNamingTheFile});
+    }
     return inputs;
 }
 

@@ -1,0 +1,53 @@
+#include "platform/TrackEndAlarm.h"
+
+namespace rorizu {
+
+TrackEndAlarm::TrackEndAlarm(CrossThreadCallback& news) : news_(news), thread_([this] { Run(); }) {}
+
+TrackEndAlarm::~TrackEndAlarm()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void TrackEndAlarm::Set(Clock::time_point at)
+{
+    {
+        std::lock_guard lock(mutex_);
+        due_ = at;
+    }
+    changed_.notify_all();
+}
+
+void TrackEndAlarm::Clear()
+{
+    {
+        std::lock_guard lock(mutex_);
+        due_.reset();
+    }
+    changed_.notify_all();
+}
+
+void TrackEndAlarm::Run()
+{
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (!due_) {
+            changed_.wait(lock);
+            continue;
+        }
+        const Clock::time_point due = *due_;
+        if (changed_.wait_until(lock, due, [&] { return stop_ || due_ != due; })) continue;
+        due_.reset();
+        // Told with no lock of ours held: the news may call back in.
+        lock.unlock();
+        news_.Call();
+        lock.lock();
+    }
+}
+
+}  // namespace rorizu
