@@ -1,5 +1,6 @@
 #include "platform/GstStreamingHooks.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
 #include "platform/GstPipeline.h"
+#include "platform/Mp3Duration.h"
 
 namespace rorizu::gst {
 
@@ -34,25 +36,52 @@ void CountDemuxers(GstBin*, GstBin*, GstElement* element, gpointer data)
                                                         "demuxers nested deeper than any real file holds"));
 }
 
-// Puts the play duration the packets hold in place of an ASF header's, as the bytes pass from the
-// file to the demuxer: a header that says none makes the stream one of no length that cannot be
-// sought (the length alone could be found afterwards; the seeks could not).
-GstPadProbeReturn RepairPlayDuration(GstPad*, GstPadProbeInfo* info, gpointer data)
+// Bytes put in place of a file's own as they pass from the file to the demuxer.
+struct BytePatch {
+    guint64 offset = 0;  // from the file's start
+    std::array<guint8, 8> bytes{};
+    gsize size = 0;
+};
+
+// What a file's bytes are changed in, if anything. An ASF header that says no play duration gets
+// the one its packets hold: such a header makes the stream one of no length that cannot be sought
+// (the length alone could be found afterwards; the seeks could not). An MP3 whose LAME-format tag
+// another encoder named (ffmpeg's libmp3lame among them) is given LAME's name, the only one
+// GStreamer's parser reads the encoder's delay and padding under: it then cuts them, and the
+// length, the seeks and the joins between files agree with the sound.
+std::optional<BytePatch> PatchFor(const char* location)
+{
+    BytePatch patch;
+    if (const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location)) {
+        patch.offset = repair->offset;
+        for (gsize i = 0; i < 8; ++i) patch.bytes[i] = static_cast<guint8>(repair->value >> (8 * i));
+        patch.size = 8;
+        return patch;
+    }
+    if (const std::optional<Mp3EncoderGap> gap = ReadMp3EncoderGap(location); gap && !gap->namedLame) {
+        patch.offset = gap->nameOffset;
+        std::memcpy(patch.bytes.data(), "LAME", 4);
+        patch.size = 4;
+        return patch;
+    }
+    return std::nullopt;
+}
+
+GstPadProbeReturn ApplyPatch(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer) return GST_PAD_PROBE_OK;  // asked before a pull, with nothing pulled yet
-    const auto& repair = *static_cast<const AsfPlayDurationRepair*>(data);
+    const auto& patch = *static_cast<const BytePatch*>(data);
     const guint64 offset =
         GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) : GST_PAD_PROBE_INFO_OFFSET(info);
     const gsize size = gst_buffer_get_size(buffer);
-    if (offset == GST_BUFFER_OFFSET_NONE || repair.offset + 8 <= offset || repair.offset >= offset + size)
+    if (offset == GST_BUFFER_OFFSET_NONE || patch.offset + patch.size <= offset || patch.offset >= offset + size)
         return GST_PAD_PROBE_OK;
     buffer = gst_buffer_make_writable(buffer);
-    for (guint64 i = 0; i < 8; ++i) {
-        const guint64 at = repair.offset + i;
+    for (gsize i = 0; i < patch.size; ++i) {
+        const guint64 at = patch.offset + i;
         if (at < offset || at >= offset + size) continue;
-        const auto byte = static_cast<guint8>(repair.value >> (8 * i));
-        gst_buffer_fill(buffer, static_cast<gsize>(at - offset), &byte, 1);
+        gst_buffer_fill(buffer, static_cast<gsize>(at - offset), &patch.bytes[i], 1);
     }
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
     return GST_PAD_PROBE_OK;
@@ -66,16 +95,16 @@ void SetUpSource(GstElement*, GstElement* source, gpointer)
     g_object_get(source, "location", &rawLocation, nullptr);
     GCharPtr location(rawLocation);
     if (!location) return;
-    const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location.get());
-    if (!repair) return;
+    const std::optional<BytePatch> patch = PatchFor(location.get());
+    if (!patch) return;
     GstPadPtr pad(gst_element_get_static_pad(source, "src"));
     if (!pad) return;
     // Owned by the probe from here, freed with it.
-    auto* kept = g_new(AsfPlayDurationRepair, 1);
-    *kept = *repair;
+    auto* kept = g_new(BytePatch, 1);
+    *kept = *patch;
     gst_pad_add_probe(pad.get(),
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
-                      RepairPlayDuration, kept, g_free);
+                      ApplyPatch, kept, g_free);
 }
 
 // The gapless advance, on the streaming thread, when the medium has been read to its end: hands the

@@ -2,6 +2,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -111,6 +112,18 @@ public:
         return end;
     }
 
+    // The longest silence, in frames at 44.1 kHz, with sound on both sides, that began after
+    // `from` and ended before `to` (capture times).
+    std::size_t LongestSilenceWithin(Clock::time_point from, Clock::time_point to)
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t longest = 0;
+        for (const auto& silence : silences_) {
+            if (silence.start >= from && silence.end <= to) longest = std::max(longest, silence.frames);
+        }
+        return longest;
+    }
+
 private:
     struct Segment {
         Clock::time_point start, end;
@@ -119,6 +132,7 @@ private:
     void Pull()
     {
         std::size_t silentFrames = kSilentFrames;
+        Clock::time_point silenceStart{};
         while (!stop_) {
             GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_.get()), 20 * GST_MSECOND);
             const auto arrived = Clock::now();
@@ -137,9 +151,11 @@ private:
                         lastLoud_ = at;
                     }
                     if (std::abs(s[2 * i]) <= kThreshold && std::abs(s[2 * i + 1]) <= kThreshold) {
-                        ++silentFrames;
+                        if (silentFrames++ == 0) silenceStart = at;
                         continue;
                     }
+                    // A sine crosses zero between two samples now and then: one frame is no silence.
+                    if (silentFrames > 1 && !segments_.empty()) silences_.push_back({silenceStart, at, silentFrames});
                     if (silentFrames >= kSilentFrames) segments_.push_back({at, at});
                     segments_.back().end = at;
                     silentFrames = 0;
@@ -161,6 +177,11 @@ private:
     std::mutex mutex_;
     std::vector<Segment> segments_;
     std::vector<Clock::time_point> loudOnsets_;
+    struct Silence {
+        Clock::time_point start, end;
+        std::size_t frames;
+    };
+    std::vector<Silence> silences_;
     Clock::time_point lastLoud_{};
 };
 

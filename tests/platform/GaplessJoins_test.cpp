@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "MonitorRecorder.h"
+#include "PrivatePulse.h"
+#include "TestKit.h"
+#include "platform/GstMediaDevice.h"
+
+// The device's gapless advance as it is heard, on files as the encoders in the wild write them
+// (scripts/fixtures/gapless.sh): tones of 3.000 s that hold no silence, so any silence at a join
+// is the device's. Recorded at the monitor of a null sink loaded without rewinds, which carries
+// every sample the stream wrote.
+
+namespace rorizu {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::Fixture;
+using test::ScopedEnv;
+
+// 2 ms at the monitor's 44.1 kHz: the most a join may leave silent.
+constexpr std::size_t kMostSilentFrames = 88;
+
+class GaplessJoins : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!pulse_.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
+        ASSERT_TRUE(pulse_.UseSinkWithoutRewinds("joins")) << "a null sink without rewinds";
+        server_.emplace("PULSE_SERVER", pulse_.server());
+        recorder_.emplace();
+        if (!recorder_->error().empty()) GTEST_SKIP() << "the monitor cannot be recorded: " << recorder_->error();
+    }
+
+    // Plays the last 2.5 s of `from` and goes on into `to`; the longest silence heard from the
+    // first sound to 1.5 s into `to`, in frames. Not nearer the end: a demuxer may read what is left
+    // of a file at once, before the next one is queued.
+    std::size_t SilenceAtTheJoin(GstMediaDevice& device, const std::string& from, const std::string& to)
+    {
+        device.SetFileName(Fixture(from));
+        device.Open();
+        device.SetPosition(device.Length() - 2500);
+        device.QueueNext(Fixture(to));
+        const auto began = test::Clock::now();
+        device.Play();
+        std::string wentOn;
+        EXPECT_TRUE(test::WaitUntil(
+            [&] {
+                device.Pump();
+                if (wentOn.empty()) wentOn = device.TakeWentOn();
+                return !wentOn.empty() && device.Position() >= 1500;
+            },
+            20s))
+            << "went on into " << to << " and played it: went on into \"" << wentOn << "\", at " << device.Position()
+            << " ms";
+        const auto played = test::Clock::now();
+        // What the sink had taken by then has reached the monitor a buffer's time later.
+        std::this_thread::sleep_for(300ms);
+        const auto firstSound = recorder_->FirstSoundAfter(began, 1ms);
+        device.Stop();
+        device.Close();
+        EXPECT_TRUE(firstSound) << "nothing heard";
+        const std::size_t silence = firstSound ? recorder_->LongestSilenceWithin(*firstSound, played) : 0;
+        // The next pair's sound must not be taken for this one's.
+        EXPECT_TRUE(test::WaitUntil([&] { return test::Clock::now() - recorder_->LastSound() > 200ms; }, 5s));
+        return silence;
+    }
+
+    test::PrivatePulse pulse_;
+    std::optional<ScopedEnv> server_;
+    std::optional<test::MonitorRecorder> recorder_;
+};
+
+// Each encoder after each other, and the formats and rates changing at the join: MP3 (ffmpeg's
+// libmp3lame at a constant and a variable rate, LAME itself), WAV at 44.1 kHz in 16 bits and at
+// 48 kHz in 24, WMA 2 and WMA 1 (ffmpeg's).
+TEST_F(GaplessJoins, NoJoinIsSilentForMoreThanTwoMilliseconds)
+{
+    const struct {
+        const char* from;
+        const char* to;
+    } joins[] = {
+        {"join-ff-a.mp3", "join-ff-b.mp3"}, {"join-ff-b.mp3", "join-44k.wav"},   {"join-44k.wav", "join-a.wma"},
+        {"join-a.wma", "join-b.wma"},       {"join-b.wma", "join-ff-a.mp3"},     {"join-ff-vbr.mp3", "join-lame.mp3"},
+        {"join-lame.mp3", "join-48k.wav"},  {"join-48k.wav", "join-ff-vbr.mp3"}, {"join-44k.wav", "join-48k.wav"},
+        {"join-48k.wav", "join-v1.wma"},    {"join-v1.wma", "join-ff-b.mp3"},
+    };
+    GstMediaDevice device;
+    for (const auto& [from, to] : joins) {
+        SCOPED_TRACE(std::string(from) + " -> " + to);
+        const std::size_t silence = SilenceAtTheJoin(device, from, to);
+        EXPECT_LE(silence, kMostSilentFrames) << "silent for " << silence * 1000.0 / 44100 << " ms";
+    }
+}
+
+}  // namespace
+}  // namespace rorizu
