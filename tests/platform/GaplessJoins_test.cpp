@@ -1,6 +1,9 @@
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -8,6 +11,7 @@
 #include "PrivatePulse.h"
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
+#include "platform/WmaDecoder.h"
 
 // The device's gapless advance as it is heard, on files as the encoders in the wild write them
 // (scripts/fixtures/gapless.sh): tones of 3.000 s that hold no silence, so any silence at a join
@@ -94,6 +98,56 @@ TEST_F(GaplessJoins, NoJoinIsSilentForMoreThanTwoMilliseconds)
         SCOPED_TRACE(std::string(from) + " -> " + to);
         const std::size_t silence = SilenceAtTheJoin(device, from, to);
         EXPECT_LE(silence, kMostSilentFrames) << "silent for " << silence * 1000.0 / 44100 << " ms";
+    }
+}
+
+// The milliseconds of sound the player's own WMA element decodes from `file`, as fast as it goes.
+double WmaDecodedMilliseconds(const std::string& file)
+{
+    RegisterWmaDecoder();
+    const std::string description = "filesrc location=\"" + Fixture(file) +
+                                    "\" ! asfdemux ! rorizuwmadec ! audioconvert ! "
+                                    "audio/x-raw,format=S16LE,channels=1 ! appsink name=sink sync=false";
+    GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+    if (!pipeline) return 0;
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    std::uint64_t frames = 0;
+    int rate = 0;
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+        frames += gst_buffer_get_size(gst_sample_get_buffer(sample)) / 2;
+        gst_structure_get_int(gst_caps_get_structure(gst_sample_get_caps(sample), 0), "rate", &rate);
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return rate > 0 ? static_cast<double>(frames) * 1000 / rate : 0;
+}
+
+// The length shown is the sound's, without what the encoder or the decoder added: 3.000 s for the
+// MP3s (their LAME tags give the encoder's delay and padding) and the WAVs, and for a WMA (whose
+// encoder keeps less than a frame of the end) what the player decodes of it.
+TEST(GaplessLengths, EveryLengthIsTheSoundsWithinFiveMilliseconds)
+{
+    const struct {
+        const char* file;
+        double sound;  // ms; 0 for what the WMA element decodes
+    } media[] = {
+        {"join-ff-a.mp3", 3000}, {"join-ff-vbr.mp3", 3000}, {"join-lame.mp3", 3000}, {"join-44k.wav", 3000},
+        {"join-48k.wav", 3000},  {"join-a.wma", 0},         {"join-v1.wma", 0},
+    };
+    GstMediaDevice device({"fakesink sync=true"});
+    for (const auto& [file, given] : media) {
+        SCOPED_TRACE(file);
+        const double sound = given > 0 ? given : WmaDecodedMilliseconds(file);
+        if (given == 0) {
+            EXPECT_GT(sound, 3000 - 47) << "less than a frame short of the tone";
+        }
+        device.SetFileName(Fixture(file));
+        ASSERT_NO_THROW(device.Open());
+        EXPECT_NEAR(device.Length(), sound, 5);
+        device.Close();
     }
 }
 
