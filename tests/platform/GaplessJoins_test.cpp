@@ -36,7 +36,9 @@ protected:
         if (!pulse_.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
         ASSERT_TRUE(pulse_.UseSinkWithoutRewinds("joins")) << "a null sink without rewinds";
         server_.emplace("PULSE_SERVER", pulse_.server());
-        recorder_.emplace();
+        // A second's room: a recorder held up on a busy machine loses no samples, which would be
+        // heard as silence.
+        recorder_.emplace(1000ms);
         if (!recorder_->error().empty()) GTEST_SKIP() << "the monitor cannot be recorded: " << recorder_->error();
     }
 

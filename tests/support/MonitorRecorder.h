@@ -28,13 +28,18 @@ struct GstObjectDeleter {
 // Keeps, for the latest sound heard, when its first sample was captured, and when the last sound was.
 class MonitorRecorder {
 public:
-    MonitorRecorder()
+    // `buffered` is how long a recording may wait to be taken in before samples are lost: short for
+    // the capture times to be close to the sound's, long for every sample to be kept on a busy machine.
+    explicit MonitorRecorder(std::chrono::milliseconds buffered = std::chrono::milliseconds(20))
     {
         gst_init(nullptr, nullptr);
         GError* error = nullptr;
+        const std::string source =
+            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=" + std::to_string(buffered.count() * 1000) +
+            " latency-time=5000 do-timestamp=true ! ";
         pipeline_.reset(gst_parse_launch(
-            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=20000 latency-time=5000 do-timestamp=true ! "
-            "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0",
+            (source + "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0")
+                .c_str(),
             &error));
         if (!pipeline_) {
             error_ = error ? error->message : "no recording pipeline";
