@@ -28,6 +28,15 @@ using test::ScopedEnv;
 
 // 2 ms at the monitor's 44.1 kHz: the most a join may leave silent.
 constexpr std::size_t kMostSilentFrames = 88;
+// What the tones (at half scale, 523 Hz and up) spend below a quarter of full scale at each zero
+// crossing is 0.3 ms at most; with room for it, the most a join may leave quiet (a decoder's click can split a
+// gap into silences too short to count alone).
+constexpr std::size_t kMostQuietFrames = 88 + 27;
+
+struct Heard {
+    std::size_t silent = 0;  // the longest silence, in frames
+    std::size_t quiet = 0;   // the longest run below a quarter of full scale
+};
 
 class GaplessJoins : public ::testing::Test {
 protected:
@@ -42,10 +51,10 @@ protected:
         if (!recorder_->error().empty()) GTEST_SKIP() << "the monitor cannot be recorded: " << recorder_->error();
     }
 
-    // Plays the last 2.5 s of `from` and goes on into `to`; the longest silence heard from the
-    // first sound to 1.5 s into `to`, in frames. Not nearer the end: a demuxer may read what is left
-    // of a file at once, before the next one is queued.
-    std::size_t SilenceAtTheJoin(GstMediaDevice& device, const std::string& from, const std::string& to)
+    // Plays the last 2.5 s of `from` and goes on into `to`; what is heard from the first sound to
+    // 1.5 s into `to`. Not nearer the end: a demuxer may read what is left of a file at once,
+    // before the next one is queued.
+    Heard AtTheJoin(GstMediaDevice& device, const std::string& from, const std::string& to)
     {
         device.SetFileName(Fixture(from));
         device.Open();
@@ -70,10 +79,14 @@ protected:
         device.Stop();
         device.Close();
         EXPECT_TRUE(firstSound) << "nothing heard";
-        const std::size_t silence = firstSound ? recorder_->LongestSilenceWithin(*firstSound, played) : 0;
+        Heard heard;
+        if (firstSound) {
+            heard.silent = recorder_->LongestSilenceWithin(*firstSound, played);
+            heard.quiet = recorder_->LongestQuietWithin(*firstSound, played);
+        }
         // The next pair's sound must not be taken for this one's.
         EXPECT_TRUE(test::WaitUntil([&] { return test::Clock::now() - recorder_->LastSound() > 200ms; }, 5s));
-        return silence;
+        return heard;
     }
 
     test::PrivatePulse pulse_;
@@ -98,8 +111,9 @@ TEST_F(GaplessJoins, NoJoinIsSilentForMoreThanTwoMilliseconds)
     GstMediaDevice device;
     for (const auto& [from, to] : joins) {
         SCOPED_TRACE(std::string(from) + " -> " + to);
-        const std::size_t silence = SilenceAtTheJoin(device, from, to);
-        EXPECT_LE(silence, kMostSilentFrames) << "silent for " << silence * 1000.0 / 44100 << " ms";
+        const Heard heard = AtTheJoin(device, from, to);
+        EXPECT_LE(heard.silent, kMostSilentFrames) << "silent for " << heard.silent * 1000.0 / 44100 << " ms";
+        EXPECT_LE(heard.quiet, kMostQuietFrames) << "quiet for " << heard.quiet * 1000.0 / 44100 << " ms";
     }
 }
 

@@ -122,11 +122,14 @@ public:
     std::size_t LongestSilenceWithin(Clock::time_point from, Clock::time_point to)
     {
         std::lock_guard lock(mutex_);
-        std::size_t longest = 0;
-        for (const auto& silence : silences_) {
-            if (silence.start >= from && silence.end <= to) longest = std::max(longest, silence.frames);
-        }
-        return longest;
+        return silent_.LongestWithin(from, to);
+    }
+    // The same for the frames below a quarter of full scale: a gap in a loud sound, even one that
+    // a click inside it splits into silences each too short to tell.
+    std::size_t LongestQuietWithin(Clock::time_point from, Clock::time_point to)
+    {
+        std::lock_guard lock(mutex_);
+        return quiet_.LongestWithin(from, to);
     }
 
 private:
@@ -137,7 +140,6 @@ private:
     void Pull()
     {
         std::size_t silentFrames = kSilentFrames;
-        Clock::time_point silenceStart{};
         while (!stop_) {
             GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_.get()), 20 * GST_MSECOND);
             const auto arrived = Clock::now();
@@ -155,12 +157,12 @@ private:
                         if (at - lastLoud_ > std::chrono::milliseconds(50)) loudOnsets_.push_back(at);
                         lastLoud_ = at;
                     }
+                    silent_.Take(at, s[2 * i], s[2 * i + 1]);
+                    quiet_.Take(at, s[2 * i], s[2 * i + 1]);
                     if (std::abs(s[2 * i]) <= kThreshold && std::abs(s[2 * i + 1]) <= kThreshold) {
-                        if (silentFrames++ == 0) silenceStart = at;
+                        ++silentFrames;
                         continue;
                     }
-                    // A sine crosses zero between two samples now and then: one frame is no silence.
-                    if (silentFrames > 1 && !segments_.empty()) silences_.push_back({silenceStart, at, silentFrames});
                     if (silentFrames >= kSilentFrames) segments_.push_back({at, at});
                     segments_.back().end = at;
                     silentFrames = 0;
@@ -182,11 +184,40 @@ private:
     std::mutex mutex_;
     std::vector<Segment> segments_;
     std::vector<Clock::time_point> loudOnsets_;
-    struct Silence {
-        Clock::time_point start, end;
-        std::size_t frames;
+    // The runs of frames at most `level` on both channels that had louder ones on both sides.
+    struct QuietRuns {
+        int level;
+        struct Run {
+            Clock::time_point start, end;
+            std::size_t frames;
+        };
+        std::vector<Run> runs;
+        std::size_t frames = 0;
+        bool heard = false;
+        Clock::time_point start{};
+
+        void Take(Clock::time_point at, std::int16_t left, std::int16_t right)
+        {
+            if (std::abs(left) <= level && std::abs(right) <= level) {
+                if (frames++ == 0) start = at;
+                return;
+            }
+            // A sine crosses zero between two samples now and then: one frame is no silence.
+            if (heard && frames > 1) runs.push_back({start, at, frames});
+            heard = true;
+            frames = 0;
+        }
+        std::size_t LongestWithin(Clock::time_point from, Clock::time_point to) const
+        {
+            std::size_t longest = 0;
+            for (const Run& run : runs) {
+                if (run.start >= from && run.end <= to) longest = std::max(longest, run.frames);
+            }
+            return longest;
+        }
     };
-    std::vector<Silence> silences_;
+    QuietRuns silent_{kThreshold};
+    QuietRuns quiet_{kLoud};
     Clock::time_point lastLoud_{};
 };
 
