@@ -19,7 +19,7 @@ run_pkgs+=(qt6-wayland)
 test_pkgs+=(weston)
 # Screen readers: the sliders and the list read and set over AT-SPI on the test's own bus.
 test_pkgs+=(python3-pyatspi at-spi2-core)
-test_pkgs+=(sox)  # the Sun .au file of scripts/fixtures/realfiles.sh
+test_pkgs+=(sox)  # the Sun .au file of scripts/fixtures/realfiles.sh, the gapless join fixtures
 test_pkgs+=(flac)  # metaflac, for the FLAC with its CUE sheet inside
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")

@@ -120,3 +120,4 @@ fi
 . "$here/fixtures/desktop.sh"
 . "$here/fixtures/realfiles.sh"
 . "$here/fixtures/cue.sh"
+. "$here/fixtures/gapless.sh"

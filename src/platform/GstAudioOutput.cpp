@@ -71,15 +71,15 @@ std::optional<std::string> ChooseAudioSink(GstMediaDevice::Pipeline& pipe, const
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "slave-method")) {
             gst_util_set_object_arg(G_OBJECT(sink.get()), "slave-method", "none");
         }
-        // Every file is played in one sample format and on two channels: a change of format between
-        // two files would make the sink open a new stream on the server, a gap of some 100 ms in the
-        // gapless advance. Rates are left alone: one is the file's own business.
+        // Every file is played in one sample format, at one rate and on two channels: a change of
+        // any of them between two files would make the sink open a new stream on the server, a gap
+        // of 100 ms or more in the gapless advance. CD audio's rate, which most music comes in.
         // Each held by a handle of its own until the bin holds it: an output given up half-built
         // frees all of it.
         GstElementPtr output = AdoptElement(gst_bin_new("audio-output"));
         GstElementPtr filter = AdoptElement(gst_element_factory_make("capsfilter", nullptr));
         if (!output || !filter) continue;
-        GstCapsPtr caps(gst_caps_from_string("audio/x-raw,format=S16LE,channels=2"));
+        GstCapsPtr caps(gst_caps_from_string("audio/x-raw,format=S16LE,rate=44100,channels=2"));
         g_object_set(filter.get(), "caps", caps.get(), nullptr);
         gst_bin_add_many(GST_BIN(output.get()), filter.get(), sink.get(), nullptr);
         GstPadPtr filterPad(gst_element_get_static_pad(filter.get(), "sink"));

@@ -1,5 +1,6 @@
 #include "platform/GstStreamingHooks.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/GstHandles.h"
 #include "platform/GstPipeline.h"
 #include "platform/MidiSeek.h"
+#include "platform/Mp3Duration.h"
 #include "platform/WaveMpegRepair.h"
 
 namespace rorizu::gst {
@@ -37,33 +39,59 @@ void CountDemuxers(GstBin*, GstBin*, GstElement* element, gpointer data)
                                                         "demuxers nested deeper than any real file holds"));
 }
 
-// A little-endian field of a file put right as its bytes pass from the file to the demuxer.
+// Bytes put in place of a file's own as they pass from the file to the demuxer.
 struct BytePatch {
-    guint64 offset = 0;
-    guint64 value = 0;
-    guint64 width = 0;  // bytes, at most 8
+    guint64 offset = 0;  // from the file's start
+    std::array<guint8, 8> bytes{};
+    gsize size = 0;
 };
 
-// Puts the field's right value in place of the file's: the play duration the packets hold for an
-// ASF header's (a header that says none makes the stream one of no length that cannot be sought;
-// the length alone could be found afterwards, the seeks could not), the size a WAVE parser can
-// take for an MP3 data chunk's.
-GstPadProbeReturn PatchBytes(GstPad*, GstPadProbeInfo* info, gpointer data)
+// What a file's bytes are changed in, if anything. An ASF header that says no play duration gets
+// the one its packets hold: such a header makes the stream one of no length that cannot be sought
+// (the length alone could be found afterwards; the seeks could not). An MP3 whose LAME-format tag
+// another encoder named (ffmpeg's libmp3lame among them) is given LAME's name, the only one
+// GStreamer's parser reads the encoder's delay and padding under: it then cuts them, and the
+// length, the seeks and the joins between files agree with the sound. An MP3 data chunk of a WAVE
+// gets a size a WAVE parser can take.
+std::optional<BytePatch> PatchFor(const char* location)
+{
+    BytePatch patch;
+    if (const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location)) {
+        patch.offset = repair->offset;
+        for (gsize i = 0; i < 8; ++i) patch.bytes[i] = static_cast<guint8>(repair->value >> (8 * i));
+        patch.size = 8;
+        return patch;
+    }
+    if (const std::optional<WaveDataSizeRepair> size = RepairForWaveDataSize(location)) {
+        patch.offset = size->offset;
+        for (gsize i = 0; i < 4; ++i) patch.bytes[i] = static_cast<guint8>(size->value >> (8 * i));
+        patch.size = 4;
+        return patch;
+    }
+    if (const std::optional<Mp3EncoderGap> gap = ReadMp3EncoderGap(location); gap && !gap->namedLame) {
+        patch.offset = gap->nameOffset;
+        std::memcpy(patch.bytes.data(), "LAME", 4);
+        patch.size = 4;
+        return patch;
+    }
+    return std::nullopt;
+}
+
+GstPadProbeReturn ApplyPatch(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer) return GST_PAD_PROBE_OK;  // asked before a pull, with nothing pulled yet
-    const auto& repair = *static_cast<const BytePatch*>(data);
+    const auto& patch = *static_cast<const BytePatch*>(data);
     const guint64 offset =
         GST_BUFFER_OFFSET_IS_VALID(buffer) ? GST_BUFFER_OFFSET(buffer) : GST_PAD_PROBE_INFO_OFFSET(info);
     const gsize size = gst_buffer_get_size(buffer);
-    if (offset == GST_BUFFER_OFFSET_NONE || repair.offset + repair.width <= offset || repair.offset >= offset + size)
+    if (offset == GST_BUFFER_OFFSET_NONE || patch.offset + patch.size <= offset || patch.offset >= offset + size)
         return GST_PAD_PROBE_OK;
     buffer = gst_buffer_make_writable(buffer);
-    for (guint64 i = 0; i < repair.width; ++i) {
-        const guint64 at = repair.offset + i;
+    for (gsize i = 0; i < patch.size; ++i) {
+        const guint64 at = patch.offset + i;
         if (at < offset || at >= offset + size) continue;
-        const auto byte = static_cast<guint8>(repair.value >> (8 * i));
-        gst_buffer_fill(buffer, static_cast<gsize>(at - offset), &byte, 1);
+        gst_buffer_fill(buffer, static_cast<gsize>(at - offset), &patch.bytes[i], 1);
     }
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
     return GST_PAD_PROBE_OK;
@@ -77,22 +105,16 @@ void SetUpSource(GstElement*, GstElement* source, gpointer)
     g_object_get(source, "location", &rawLocation, nullptr);
     GCharPtr location(rawLocation);
     if (!location) return;
-    BytePatch patch;
-    if (const std::optional<AsfPlayDurationRepair> repair = RepairForPlayDuration(location.get())) {
-        patch = {repair->offset, repair->value, 8};
-    } else if (const std::optional<WaveDataSizeRepair> size = RepairForWaveDataSize(location.get())) {
-        patch = {size->offset, size->value, 4};
-    } else {
-        return;
-    }
+    const std::optional<BytePatch> patch = PatchFor(location.get());
+    if (!patch) return;
     GstPadPtr pad(gst_element_get_static_pad(source, "src"));
     if (!pad) return;
     // Owned by the probe from here, freed with it.
     auto* kept = g_new(BytePatch, 1);
-    *kept = patch;
+    *kept = *patch;
     gst_pad_add_probe(pad.get(),
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
-                      PatchBytes, kept, g_free);
+                      ApplyPatch, kept, g_free);
 }
 
 // Called on a streaming thread for every element plugged anywhere in the playbin: the parsers

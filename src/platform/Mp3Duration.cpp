@@ -187,6 +187,61 @@ bool IsHeaderFrame(ByteSource& source, std::uint64_t at, const FrameHeader& h)
     return tagAt(xing, "Xing") || tagAt(xing, "Info") || tagAt(vbri, "VBRI");
 }
 
+// CRC-16 as the LAME tag's own checksum takes it (polynomial 0x8005, bits reflected, from 0).
+std::uint16_t TagChecksum(std::span<const std::uint8_t> bytes)
+{
+    std::uint16_t crc = 0;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+// The LAME-format tag after a Xing or Info header in the frame at `at`.
+std::optional<Mp3EncoderGap> EncoderGapAt(ByteSource& source, std::uint64_t at, const FrameHeader& h)
+{
+    if (h.layer != 3) return std::nullopt;
+    auto frame = source.From(at, h.bytes);
+    frame = frame.first(std::min(frame.size(), h.bytes));
+    const bool mpeg1 = h.version == MpegVersion::Mpeg1;
+    const std::size_t sideInfo = mpeg1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
+    const std::size_t xing = 4 + (h.crc ? 2 : 0) + sideInfo;
+    ByteReader reader(frame, xing);
+    constexpr std::uint8_t kXing[] = {'X', 'i', 'n', 'g'};
+    constexpr std::uint8_t kInfo[] = {'I', 'n', 'f', 'o'};
+    if (!reader.Is(kXing) && !reader.Is(kInfo)) return std::nullopt;
+    reader.Skip(4);
+    const std::uint64_t flags = reader.BigEndian(4);
+    constexpr std::uint64_t kFrames = 1, kBytes = 2, kToc = 4, kQuality = 8;
+    reader.Skip(((flags & kFrames) ? 4 : 0) + ((flags & kBytes) ? 4 : 0) + ((flags & kToc) ? 100 : 0) +
+                ((flags & kQuality) ? 4 : 0));
+    // The tag: the encoder's name (9 bytes), what it was asked for and gains (12), the delay and
+    // the padding (12 bits each), ..., its checksum over the frame up to itself (at 34 of 36).
+    const std::size_t tag = reader.At();
+    if (!reader.Ok() || tag + 36 > frame.size()) return std::nullopt;
+    constexpr std::uint8_t kLame[] = {'L', 'A', 'M', 'E'};
+    const bool namedLame = ByteReader(frame, tag).Is(kLame);
+    ByteReader sums(frame, tag + 34);
+    if (!namedLame && TagChecksum(frame.first(tag + 34)) != sums.BigEndian(2)) return std::nullopt;
+    ByteReader gap(frame, tag + 21);
+    const std::uint64_t both = gap.BigEndian(3);
+    Mp3EncoderGap result;
+    result.nameOffset = at + tag;
+    result.namedLame = namedLame;
+    result.delay = static_cast<int>(both >> 12);
+    result.padding = static_cast<int>(both & 0xFFF);
+    return result;
+}
+
+std::optional<Mp3EncoderGap> EncoderGap(ByteSource& source)
+{
+    const std::uint64_t at = SkipId3v2Tags(source, 0);
+    const auto h = ParseHeader(source, at);
+    if (!h) return std::nullopt;
+    return EncoderGapAt(source, at, *h);
+}
+
 std::optional<Mp3Frames> ScanFrames(ByteSource& source)
 {
     const std::uint64_t tagsEnd = SkipId3v2Tags(source, 0);
@@ -197,7 +252,11 @@ std::optional<Mp3Frames> ScanFrames(ByteSource& source)
     Mp3Frames result;
     result.sampleRate = stream.sampleRate;
     std::uint64_t at = *first;
-    if (IsHeaderFrame(source, at, stream)) at += stream.bytes;
+    std::int64_t encoderAdded = 0;
+    if (IsHeaderFrame(source, at, stream)) {
+        if (const auto gap = EncoderGapAt(source, at, stream)) encoderAdded = gap->delay + gap->padding;
+        at += stream.bytes;
+    }
     const std::uint64_t soundStart = at;
 
     for (;;) {
@@ -232,6 +291,9 @@ std::optional<Mp3Frames> ScanFrames(ByteSource& source)
         at = *next;
     }
     if (result.frames == 0) return std::nullopt;
+    // As GStreamer's parser and decoder cut them: the decoder's own delay is left out at the start
+    // and played at the end, so only the encoder's samples are gone.
+    result.samples = std::max<std::int64_t>(0, result.samples - encoderAdded);
     return result;
 }
 
@@ -253,6 +315,19 @@ std::optional<Mp3Frames> ScanMp3File(const std::string& path)
     ByteSource file = ByteSource::OfFile(path, kBlock);
     if (!file.IsOpen()) return std::nullopt;
     return ScanFrames(file);
+}
+
+std::optional<Mp3EncoderGap> ReadMp3EncoderGap(const std::string& path)
+{
+    ByteSource file = ByteSource::OfFile(path);
+    if (!file.IsOpen()) return std::nullopt;
+    return EncoderGap(file);
+}
+
+std::optional<Mp3EncoderGap> ReadMp3EncoderGap(std::span<const std::uint8_t> data)
+{
+    ByteSource source(data);
+    return EncoderGap(source);
 }
 
 }  // namespace rorizu

@@ -6,8 +6,19 @@
 
 namespace rorizu {
 
+// What the encoder added to the sound, as a LAME-format tag in the stream's Xing or Info frame
+// says: LAME writes the tag, and so does ffmpeg's libmp3lame under its own name ("Lavc59.37"),
+// which GStreamer's MP3 parser does not take it under (only "LAME" there).
+struct Mp3EncoderGap {
+    std::uint64_t nameOffset = 0;  // of the tag's encoder name, from the file's start
+    bool namedLame = false;
+    int delay = 0;    // samples the encoder put in front of the sound
+    int padding = 0;  // samples it put after the sound, to fill the last frame
+};
+
 // What a pass over the frame headers of an MPEG audio file finds: the frames that carry sound
-// (a Xing, Info or VBRI header frame does not) and the samples they decode to.
+// (a Xing, Info or VBRI header frame does not) and the samples they decode to, less the encoder's
+// delay and padding when the stream's tag gives them.
 struct Mp3Frames {
     std::int64_t frames = 0;
     std::int64_t samples = 0;
@@ -29,5 +40,11 @@ std::optional<Mp3Frames> ScanMp3Frames(std::span<const std::uint8_t> data);
 // reads end. Empty also when the file cannot be read or is not a regular file. `path` is raw
 // file-system bytes.
 std::optional<Mp3Frames> ScanMp3File(const std::string& path);
+
+// The encoder's delay and padding of a stream whose first frame (right after its ID3v2 tags) is a
+// Xing or Info frame with a LAME-format tag: LAME's, or any other encoder's whose tag's checksum
+// holds. Reads only the tags' headers and that frame. `path` is raw file-system bytes.
+std::optional<Mp3EncoderGap> ReadMp3EncoderGap(const std::string& path);
+std::optional<Mp3EncoderGap> ReadMp3EncoderGap(std::span<const std::uint8_t> data);
 
 }  // namespace rorizu

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -89,6 +90,11 @@ struct Codec {
     AVFrame* frame = nullptr;
     int channels = 0;
     int rate = 0;
+    // The samples of one frame: what the decoder gives before the first sound of a stream, and
+    // after a flush, is the overlap of a frame it never saw, silence that is in no file.
+    int frameLength = 0;
+    // Of those, what is still to be cut.
+    int toCut = 0;
     // The packet with the zeroed padding the decoder may read past its end.
     std::vector<std::uint8_t> padded;
     // What is wrong with a stream's header that no decoder can take, told with its first packet.
@@ -139,6 +145,14 @@ gboolean Close(GstAudioDecoder* decoder)
 {
     Self(decoder)->codec.Free();
     return TRUE;
+}
+
+// The samples of one WMA 1 or 2 frame at `rate`, as the decoder chooses its transform's size.
+int FrameLength(int version, int rate)
+{
+    if (rate <= 16000) return 512;
+    if (rate <= 22050 || (rate <= 32000 && version == 1)) return 1024;
+    return 2048;
 }
 
 // What a WMA 1 or 2 header gives that no such stream has, as the decoder would refuse it ("3
@@ -198,8 +212,8 @@ gboolean SetFormat(GstAudioDecoder* decoder, GstCaps* caps)
         return FALSE;
     }
     AVCodecContext& context = *codec.context;
-    // Left to itself libavcodec drops a WMA stream's first two frames as the encoder's delay, which
-    // some encoders fill with sound; libav's own element keeps them, and the player always has.
+    // Left to itself libavcodec drops a WMA stream's first two frames, one of them sound; the
+    // decoder's one frame of delay is cut here instead (see Codec::frameLength).
     context.flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     context.sample_rate = rate;
     av.defaultLayout(&context.ch_layout, channels);
@@ -221,6 +235,8 @@ gboolean SetFormat(GstAudioDecoder* decoder, GstCaps* caps)
     if (av.open(codec.context, wma, nullptr) < 0) return TakeDamaged(codec, "values the decoder refuses");
     codec.channels = channels;
     codec.rate = rate;
+    codec.frameLength = FrameLength(version, rate);
+    codec.toCut = codec.frameLength;
 
     GstAudioInfo info;
     gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_F32, rate, channels, nullptr);
@@ -250,7 +266,16 @@ GstFlowReturn PushDecoded(GstAudioDecoder* decoder, Codec& codec, bool& got)
             if (result != GST_FLOW_OK || received < 0) return result;
             continue;
         }
-        const std::size_t count = static_cast<std::size_t>(frame.nb_samples) * codec.channels;
+        const int cut = std::min(codec.toCut, frame.nb_samples);
+        codec.toCut -= cut;
+        if (cut == frame.nb_samples) {
+            // Nothing of it is handed on: its packet is finished with the next sound, which the base
+            // class then stamps from that packet's time.
+            av.unrefFrame(codec.frame);
+            continue;
+        }
+        const int kept = frame.nb_samples - cut;
+        const std::size_t count = static_cast<std::size_t>(kept) * codec.channels;
         GstBuffer* out = gst_audio_decoder_allocate_output_buffer(decoder, count * sizeof(float));
         GstMapInfo map;
         if (!gst_buffer_map(out, &map, GST_MAP_WRITE)) {
@@ -260,12 +285,12 @@ GstFlowReturn PushDecoded(GstAudioDecoder* decoder, Codec& codec, bool& got)
         }
         auto* interleaved = reinterpret_cast<float*>(map.data);
         if (format == AV_SAMPLE_FMT_FLT) {
-            std::memcpy(interleaved, frame.extended_data[0], count * sizeof(float));
+            const auto* samples = reinterpret_cast<const float*>(frame.extended_data[0]);
+            std::memcpy(interleaved, samples + static_cast<std::size_t>(cut) * codec.channels, count * sizeof(float));
         } else {
             for (int c = 0; c < codec.channels; ++c) {
-                const auto* plane = reinterpret_cast<const float*>(frame.extended_data[c]);
-                for (int i = 0; i < frame.nb_samples; ++i)
-                    interleaved[static_cast<std::size_t>(i) * codec.channels + c] = plane[i];
+                const auto* plane = reinterpret_cast<const float*>(frame.extended_data[c]) + cut;
+                for (int i = 0; i < kept; ++i) interleaved[static_cast<std::size_t>(i) * codec.channels + c] = plane[i];
             }
         }
         gst_buffer_unmap(out, &map);
@@ -324,6 +349,49 @@ void Flush(GstAudioDecoder* decoder, gboolean)
 {
     Codec& codec = Self(decoder)->codec;
     if (codec.context) LoadLibav().flushBuffers(codec.context);
+    codec.toCut = codec.frameLength;
+}
+
+// The time of the frame cut at the start: the demuxer's segment and length count it, the sound does not.
+GstClockTime CutTime(const Codec& codec)
+{
+    return codec.rate > 0 ? gst_util_uint64_scale_int(GST_SECOND, codec.frameLength, codec.rate) : 0;
+}
+
+// The segment ends a frame earlier than the demuxer says: the sound ends there, and what the
+// base class would fill up to the demuxer's end is silence at the join with the next file.
+gboolean SinkEvent(GstAudioDecoder* decoder, GstEvent* event)
+{
+    const GstClockTime cut = CutTime(Self(decoder)->codec);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && cut > 0) {
+        const GstSegment* given = nullptr;
+        gst_event_parse_segment(event, &given);
+        if (given->format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(given->stop)) {
+            GstSegment segment = *given;
+            segment.stop = std::max(segment.start, segment.stop > cut ? segment.stop - cut : 0);
+            if (GST_CLOCK_TIME_IS_VALID(segment.duration))
+                segment.duration = segment.duration > cut ? segment.duration - cut : 0;
+            GstEvent* shortened = gst_event_new_segment(&segment);
+            gst_event_set_seqnum(shortened, gst_event_get_seqnum(event));
+            gst_event_unref(event);
+            event = shortened;
+        }
+    }
+    return GST_AUDIO_DECODER_CLASS(parentClass)->sink_event(decoder, event);
+}
+
+// The length is the sound's: the demuxer's less the frame cut.
+gboolean SrcQuery(GstAudioDecoder* decoder, GstQuery* query)
+{
+    if (!GST_AUDIO_DECODER_CLASS(parentClass)->src_query(decoder, query)) return FALSE;
+    const GstClockTime cut = CutTime(Self(decoder)->codec);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_DURATION || cut == 0) return TRUE;
+    GstFormat format = GST_FORMAT_UNDEFINED;
+    gint64 duration = -1;
+    gst_query_parse_duration(query, &format, &duration);
+    if (format == GST_FORMAT_TIME && duration > 0)
+        gst_query_set_duration(query, format, std::max<gint64>(0, duration - static_cast<gint64>(cut)));
+    return TRUE;
 }
 
 void Finalize(GObject* object)
@@ -349,6 +417,8 @@ void ClassInit(gpointer klass, gpointer)
     decoder->set_format = SetFormat;
     decoder->handle_frame = HandleFrame;
     decoder->flush = Flush;
+    decoder->sink_event = SinkEvent;
+    decoder->src_query = SrcQuery;
 }
 
 void InstanceInit(GTypeInstance* instance, gpointer)

@@ -64,11 +64,13 @@ std::vector<Medium> Media()
     auto mp3 = Mp3Lengths();
     std::vector<Medium> media{
         {"tone.wav", 3000, 0},
-        {"video.wmv", 5000, 60, 320, 240},  // ASF rounds up to its packets
+        // WMA: the decoder's frame of delay is cut, and the encoder keeps less than a frame (46 ms)
+        // of the sound's end; ASF rounds up to its packets.
+        {"video.wmv", 4954, 106, 320, 240},
         {"cbr.mp3", mp3["cbr.mp3"], 0},
         {"notes.mid", 4000, 0},
         {"vbr.mp3", mp3["vbr.mp3"], 0},
-        {"tone.wma", 3000, 47},                     // whole WMA frames of 2048 samples
+        {"tone.wma", 2954, 46},
         {"vbr-xing.mp3", mp3["vbr-xing.mp3"], 27},  // xingmux counts its own header frame
         {"short1.wav", 1000, 0},
         // LAME's own Info frame: the encoder's delay and padding are cut, 3.030 s of frames play 3.000 s.

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -221,6 +222,38 @@ Bytes Repeated(const Bytes& bytes, std::size_t times)
 
 // The scan reads a bounded amount whatever the file: what lies beyond is either no stream (a long
 // run without frames ends it) or estimated from the rate counted so far.
+// The encoder's delay and padding, from the LAME-format tag of LAME's own files and of ffmpeg's,
+// which names itself there: the frames less them are the 3.000 s the tone was (ffmpeg, which reads
+// the tag under any name, decodes that much). A tag of another name whose checksum does not hold
+// is not taken for one, nor its numbers.
+TEST(Mp3Duration, TheEncodersDelayAndPaddingAreLeftOutWhateverEncoderNamedTheTag)
+{
+    const struct {
+        const char* name;
+        bool namedLame;
+    } files[] = {{"join-ff-a.mp3", false}, {"join-ff-vbr.mp3", false}, {"join-lame.mp3", true}};
+    for (const auto& [name, namedLame] : files) {
+        SCOPED_TRACE(name);
+        const auto gap = ReadMp3EncoderGap(Fixture(name));
+        ASSERT_TRUE(gap);
+        EXPECT_EQ(gap->namedLame, namedLame);
+        EXPECT_EQ(gap->delay, 576);
+        const auto frames = ScanMp3File(Fixture(name));
+        ASSERT_TRUE(frames);
+        EXPECT_EQ(frames->samples, 132300);
+        EXPECT_EQ(frames->frames * 1152 - gap->delay - gap->padding, 132300);
+
+        Bytes bytes = ReadAll(Fixture(name));
+        ASSERT_EQ(ReadMp3EncoderGap(bytes)->nameOffset, gap->nameOffset);
+        const char* lame = "LAME";
+        EXPECT_EQ(std::equal(lame, lame + 4, bytes.begin() + static_cast<std::ptrdiff_t>(gap->nameOffset)), namedLame);
+        // A bit of the encoder's settings changed: the checksum no longer holds.
+        bytes.at(gap->nameOffset + 10) ^= 1;
+        EXPECT_EQ(ReadMp3EncoderGap(bytes).has_value(), namedLame);
+        EXPECT_EQ(ScanMp3Frames(bytes)->samples, namedLame ? 132300 : frames->frames * 1152);
+    }
+}
+
 TEST(Mp3Duration, HugeFilesCostABoundedScan)
 {
     const Bytes cbr = ReadAll(Fixture("cbr.mp3"));

@@ -15,7 +15,8 @@
 #include "platform/WmaDecoder.h"
 
 // The player's WMA decoder against libav's own GStreamer element, which decodes with the same
-// library: what the player plays must be what it played before, sample for sample.
+// library: what the player plays is what libav's element gives, sample for sample, less the one
+// frame of silence the decoder gives before a stream's sound and after a flush.
 
 namespace rorizu {
 namespace {
@@ -69,6 +70,28 @@ Decoded Decode(const std::string& file, const char* decoder)
     return decoded;
 }
 
+// The samples of one frame in the fixtures: 2048 from 22.05 kHz up, 1024 up to it.
+std::size_t FrameLength(int rate)
+{
+    return rate > 22050 ? 2048 : 1024;
+}
+
+// `decoded` (interleaved, on `channels`) without the first frame, and without the first frame after
+// each of the places given (in samples of `decoded`, in order).
+std::vector<float> LessAFrameAfter(const std::vector<float>& decoded, int channels, int rate,
+                                   std::vector<std::size_t> starts = {})
+{
+    starts.insert(starts.begin(), 0);
+    const std::size_t frame = FrameLength(rate) * static_cast<std::size_t>(channels);
+    std::vector<float> kept;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t from = std::min(decoded.size(), starts[i] + frame);
+        const std::size_t to = i + 1 < starts.size() ? starts[i + 1] : decoded.size();
+        if (from < to) kept.insert(kept.end(), decoded.begin() + from, decoded.begin() + to);
+    }
+    return kept;
+}
+
 TEST(WmaDecoder, DecodesExactlyWhatLibavsOwnElementDecodes)
 {
     ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
@@ -82,16 +105,27 @@ TEST(WmaDecoder, DecodesExactlyWhatLibavsOwnElementDecodes)
     const struct {
         const char* file;
         const char* libavDecoder;
-    } cases[] = {{"tone.wma", "avdec_wmav2"}, {"video.wmv", "avdec_wmav2"}, {"mono-v1.wma", "avdec_wmav1"}};
-    for (const auto& [file, libavDecoder] : cases) {
+        int channels;
+        int rate;
+    } cases[] = {{"tone.wma", "avdec_wmav2", 2, 44100},
+                 {"video.wmv", "avdec_wmav2", 1, 44100},
+                 {"mono-v1.wma", "avdec_wmav1", 1, 22050}};
+    for (const auto& [file, libavDecoder, channels, rate] : cases) {
         SCOPED_TRACE(file);
         const Decoded ours = Decode(file, "rorizuwmadec");
         const Decoded libav = Decode(file, libavDecoder);
         EXPECT_EQ(ours.decoder, "rorizuwmadec");
         ASSERT_GT(libav.samples.size(), 44100u) << "at least a second of sound";
-        EXPECT_EQ(ours.times, libav.times);
-        ASSERT_EQ(ours.samples.size(), libav.samples.size());
-        EXPECT_EQ(std::memcmp(ours.samples.data(), libav.samples.data(), ours.samples.size() * sizeof(float)), 0);
+        // Stamped from the stream's start as libav's element stamps it; the sound a frame sooner,
+        // and the segment a frame shorter, so that it ends with the sound.
+        ASSERT_FALSE(ours.times.empty());
+        EXPECT_EQ(ours.times.front(), libav.times.front());
+        const std::vector<float> expected = LessAFrameAfter(libav.samples, channels, rate);
+        // Both end where the segment ends, clipped by buffer times in ASF's whole milliseconds.
+        ASSERT_NEAR(static_cast<double>(ours.samples.size()), static_cast<double>(expected.size()),
+                    channels * rate / 1000.0);
+        const std::size_t both = std::min(ours.samples.size(), expected.size());
+        EXPECT_EQ(std::memcmp(ours.samples.data(), expected.data(), both * sizeof(float)), 0);
     }
 }
 
@@ -133,10 +167,11 @@ void Demux(const std::string& file, Stream& stream)
 
 // What one decoder element made of packets handed to it one by one in a GstHarness.
 struct Output {
-    std::vector<GstFlowReturn> pushed;  // each packet's return
-    std::vector<GstClockTime> times;    // each buffer's
-    std::vector<GstClockTime> ends;     // each buffer's time + duration
-    std::vector<float> samples;         // interleaved
+    std::vector<GstFlowReturn> pushed;   // each packet's return
+    std::vector<GstClockTime> times;     // each buffer's
+    std::vector<GstClockTime> ends;      // each buffer's time + duration
+    std::vector<float> samples;          // interleaved
+    std::vector<std::size_t> flushedAt;  // the samples out before each flush
     int channels = 0;
     int rate = 0;
 };
@@ -174,6 +209,7 @@ Output InHarness(const char* element, const Stream& stream, const std::vector<St
         GstBuffer* packet = stream.packets.at(step.packet);
         if (step.flushFirst) {
             take();
+            out.flushedAt.push_back(out.samples.size());
             gst_harness_push_event(h, gst_event_new_flush_start());
             gst_harness_push_event(h, gst_event_new_flush_stop(TRUE));
             GstSegment segment;
@@ -253,9 +289,8 @@ TEST_F(WmaDecoderHarness, EachVersionComesOutInItsFormatAsLibavDecodesIt)
                 << "buffer " << i << " follows the one before it";
         // Three seconds of sound, less the encoder's last frame at most.
         EXPECT_NEAR(static_cast<double>(ours.samples.size()) / kind.channels / kind.rate, 3.0, 0.1);
-        EXPECT_EQ(ours.times, libav.times);
-        ASSERT_EQ(ours.samples.size(), libav.samples.size());
-        EXPECT_EQ(ours.samples, libav.samples);
+        EXPECT_EQ(ours.times.front(), libav.times.front());
+        EXPECT_EQ(ours.samples, LessAFrameAfter(libav.samples, kind.channels, kind.rate));
     }
 }
 
@@ -281,9 +316,7 @@ TEST_F(WmaDecoderHarness, AFlushMidStreamDecodesOnFromTheNewPlace)
             std::find_if(ours.times.begin(), ours.times.end(), [&](GstClockTime t) { return t >= newPlace; });
         ASSERT_NE(after, ours.times.end()) << "sound after the flush";
         EXPECT_EQ(*after, newPlace);
-        EXPECT_EQ(ours.times, libav.times);
-        ASSERT_EQ(ours.samples.size(), libav.samples.size());
-        EXPECT_EQ(ours.samples, libav.samples);
+        EXPECT_EQ(ours.samples, LessAFrameAfter(libav.samples, kind.channels, kind.rate, libav.flushedAt));
         // The sound goes on from the new place to the end: about a quarter of the stream.
         EXPECT_NEAR(static_cast<double>(ours.ends.back() - newPlace) / GST_SECOND, 0.75, 0.15);
     }

@@ -2,6 +2,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,13 +28,18 @@ struct GstObjectDeleter {
 // Keeps, for the latest sound heard, when its first sample was captured, and when the last sound was.
 class MonitorRecorder {
 public:
-    MonitorRecorder()
+    // `buffered` is how long a recording may wait to be taken in before samples are lost: short for
+    // the capture times to be close to the sound's, long for every sample to be kept on a busy machine.
+    explicit MonitorRecorder(std::chrono::milliseconds buffered = std::chrono::milliseconds(20))
     {
         gst_init(nullptr, nullptr);
         GError* error = nullptr;
+        const std::string source =
+            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=" + std::to_string(buffered.count() * 1000) +
+            " latency-time=5000 do-timestamp=true ! ";
         pipeline_.reset(gst_parse_launch(
-            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=20000 latency-time=5000 do-timestamp=true ! "
-            "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0",
+            (source + "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0")
+                .c_str(),
             &error));
         if (!pipeline_) {
             error_ = error ? error->message : "no recording pipeline";
@@ -111,6 +117,21 @@ public:
         return end;
     }
 
+    // The longest silence, in frames at 44.1 kHz, with sound on both sides, that began after
+    // `from` and ended before `to` (capture times).
+    std::size_t LongestSilenceWithin(Clock::time_point from, Clock::time_point to)
+    {
+        std::lock_guard lock(mutex_);
+        return silent_.LongestWithin(from, to);
+    }
+    // The same for the frames below a quarter of full scale: a gap in a loud sound, even one that
+    // a click inside it splits into silences each too short to tell.
+    std::size_t LongestQuietWithin(Clock::time_point from, Clock::time_point to)
+    {
+        std::lock_guard lock(mutex_);
+        return quiet_.LongestWithin(from, to);
+    }
+
 private:
     struct Segment {
         Clock::time_point start, end;
@@ -136,6 +157,8 @@ private:
                         if (at - lastLoud_ > std::chrono::milliseconds(50)) loudOnsets_.push_back(at);
                         lastLoud_ = at;
                     }
+                    silent_.Take(at, s[2 * i], s[2 * i + 1]);
+                    quiet_.Take(at, s[2 * i], s[2 * i + 1]);
                     if (std::abs(s[2 * i]) <= kThreshold && std::abs(s[2 * i + 1]) <= kThreshold) {
                         ++silentFrames;
                         continue;
@@ -161,6 +184,40 @@ private:
     std::mutex mutex_;
     std::vector<Segment> segments_;
     std::vector<Clock::time_point> loudOnsets_;
+    // The runs of frames at most `level` on both channels that had louder ones on both sides.
+    struct QuietRuns {
+        int level;
+        struct Run {
+            Clock::time_point start, end;
+            std::size_t frames;
+        };
+        std::vector<Run> runs;
+        std::size_t frames = 0;
+        bool heard = false;
+        Clock::time_point start{};
+
+        void Take(Clock::time_point at, std::int16_t left, std::int16_t right)
+        {
+            if (std::abs(left) <= level && std::abs(right) <= level) {
+                if (frames++ == 0) start = at;
+                return;
+            }
+            // A sine crosses zero between two samples now and then: one frame is no silence.
+            if (heard && frames > 1) runs.push_back({start, at, frames});
+            heard = true;
+            frames = 0;
+        }
+        std::size_t LongestWithin(Clock::time_point from, Clock::time_point to) const
+        {
+            std::size_t longest = 0;
+            for (const Run& run : runs) {
+                if (run.start >= from && run.end <= to) longest = std::max(longest, run.frames);
+            }
+            return longest;
+        }
+    };
+    QuietRuns silent_{kThreshold};
+    QuietRuns quiet_{kLoud};
     Clock::time_point lastLoud_{};
 };
 

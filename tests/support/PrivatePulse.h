@@ -82,6 +82,15 @@ public:
         suspended_ = false;
     }
 
+    // A null sink of its own made the default, loaded with `norewinds=1`: what a stream writes is
+    // never rewritten by what it writes after, so the monitor carries every sample played.
+    bool UseSinkWithoutRewinds(const std::string& name) const
+    {
+        const std::string pactl = "PULSE_SERVER=" + Quoted(server()) + " pactl ";
+        return RunQuietly(pactl + "load-module module-null-sink norewinds=1 sink_name=" + name) &&
+               RunQuietly(pactl + "set-default-sink " + name);
+    }
+
     // The default sink's volume through pactl ("50%").
     bool SetSinkVolume(const std::string& volume) const
     {
