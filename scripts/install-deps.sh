@@ -8,6 +8,7 @@ run_pkgs=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugi
           gstreamer1.0-libav gstreamer1.0-alsa timgm6mb-soundfont fonts-liberation2 fonts-dejavu-core libqt6widgets6 qt6-qpa-plugins pulseaudio-utils)
 test_pkgs=(libgtest-dev libgmock-dev gstreamer1.0-tools pulseaudio xvfb x11-utils imagemagick ffmpeg python3
            clang libclang-rt-14-dev clang-format dbus-daemon libglib2.0-bin lame)
+test_pkgs+=(icecast2 curl)  # the internet-radio servers of the tests: scripts/radio-up.sh
 bench_pkgs=(libbenchmark-dev hyperfine valgrind linux-perf gstreamer1.0-plugins-base-apps)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
