@@ -31,6 +31,8 @@ owner=""
 if [ "$(id -u)" -eq 0 ]; then
   owner="<security><chroot>0</chroot><changeowner><user>icecast2</user><group>icecast</group></changeowner></security>"
   chown icecast2:icecast "$dir/log"
+  # ...and reach it: a private temporary folder is its owner's alone.
+  chmod a+x "$dir"
 fi
 cat >"$dir/icecast.xml" <<XML
 <icecast>

@@ -13,6 +13,7 @@
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
 #include "platform/GstPipeline.h"
+#include "platform/GstStreamNews.h"
 #include "platform/GstStreamingHooks.h"
 #include "platform/MediaSniff.h"
 
@@ -116,6 +117,9 @@ void GstMediaDevice::Close()
     atEnd_ = false;
     natural_ = {};
     tags_ = {};
+    web_ = false;
+    reconnect_ = false;
+    stream_ = {};
     // What broke the closed medium is no news once another is opened or asked for.
     lastError_.clear();
 }
@@ -126,8 +130,13 @@ void GstMediaDevice::DrainBus()
     if (!open_ || !Settled()) return;
     // Everything but these three is dropped on the way: state changes, tags, a stale ASYNC_DONE.
     while (GstMessagePtr message{gst_bus_pop_filtered(
-        pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START))}) {
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+        pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START |
+                                             GST_MESSAGE_TAG | GST_MESSAGE_BUFFERING))}) {
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_TAG ||
+            GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_BUFFERING) {
+            // A file's tags were read at its preroll; a stream tells the song on air as it changes.
+            if (web_) gst::TakeStreamNews(message.get(), stream_);
+        } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             // An error while the next file is handed over and not yet begun is that file's: it is
             // not gone into, nor queued again, and its Open will tell. The pipeline that met it goes
             // too, with whatever of that file it still holds: the rest of the bus is its own.
@@ -177,7 +186,7 @@ void GstMediaDevice::BreakPlayback(const std::string& message)
 
 bool GstMediaDevice::Recover()
 {
-    if (!actual_.broken) return true;
+    if (!actual_.broken && !reconnect_) return true;
     std::string error;
     if (std::optional<EMCIDeviceError> failure = Preroll()) error = failure->what();
     if (!error.empty()) {
@@ -192,7 +201,8 @@ bool GstMediaDevice::Recover()
         return false;
     }
     actual_.broken = false;
-    if (!atEnd_ && lastPosition_ > 0) SeekAndWait(std::int64_t{lastPosition_} * GST_MSECOND);
+    reconnect_ = false;
+    if (!web_ && !atEnd_ && lastPosition_ > 0) SeekAndWait(std::int64_t{lastPosition_} * GST_MSECOND);
     return true;
 }
 
@@ -245,7 +255,8 @@ std::int32_t GstMediaDevice::QueryPosition()
     if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
          ns >= 0) ||
         (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
-        lastPosition_ = std::min(ToMilliseconds(ns), length_);
+        // A stream has no length: its position is the time listened.
+        lastPosition_ = LiveStream() ? ToMilliseconds(ns) : std::min(ToMilliseconds(ns), length_);
     }
     return lastPosition_;
 }
@@ -256,7 +267,7 @@ void GstMediaDevice::Play()
     DrainBus();
     if (ModeNow() == MediaMode::Playing) return;
     if (!Recover()) return;
-    if (QueryPosition() >= length_) {
+    if (!LiveStream() && QueryPosition() >= length_) {
         SeekAndWait(0);
         atEnd_ = false;
         lastPosition_ = 0;
@@ -269,7 +280,9 @@ void GstMediaDevice::Stop()
 {
     RequireOpen();
     DrainBus();
-    if (ModeNow() == MediaMode::Playing) {
+    if (ModeNow() == MediaMode::Playing && LiveStream()) {
+        LetStreamGo();
+    } else if (ModeNow() == MediaMode::Playing) {
         QueryPosition();
         PauseAndWait();
         Settle();
@@ -284,7 +297,11 @@ void GstMediaDevice::Pause()
     DrainBus();
     if (ModeNow() == MediaMode::Playing) {
         QueryPosition();
-        PauseAndWait();
+        if (LiveStream()) {
+            LetStreamGo();
+        } else {
+            PauseAndWait();
+        }
         Want(MediaMode::Paused);
         DropQueued();
         Settle();
@@ -305,6 +322,8 @@ void GstMediaDevice::SetPosition(std::int32_t ms)
 {
     RequireOpen();
     DrainBus();
+    // A station on air has nowhere to go.
+    if (LiveStream()) return;
     const std::int32_t target = std::clamp(ms, 0, length_);
     // A medium that played to its end already stands there: the tick's move to the end then costs
     // nothing, whatever a damaged index would make of a seek.

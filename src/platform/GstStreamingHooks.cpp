@@ -8,6 +8,7 @@
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
 #include "platform/GstPipeline.h"
+#include "platform/GstStreamNews.h"
 
 namespace rorizu::gst {
 
@@ -59,8 +60,9 @@ GstPadProbeReturn RepairPlayDuration(GstPad*, GstPadProbeInfo* info, gpointer da
 }
 
 // Called when playbin has made the source of a file, on the thread that opens it or goes on into it.
-void SetUpSource(GstElement*, GstElement* source, gpointer)
+void SetUpSource(GstElement* playbin, GstElement* source, gpointer)
 {
+    gst::SetUpNetworkSource(playbin, source);
     if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "location")) return;
     gchar* rawLocation = nullptr;
     g_object_get(source, "location", &rawLocation, nullptr);

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <type_traits>
 
 #include "platform/FolderWalk.h"
@@ -19,6 +21,7 @@
 #include "playback/Transport.h"
 #include "playback/WindowDrag.h"
 #include "playlist/FileUri.h"
+#include "ui/DroppedEntries.h"
 #include "ui/ErrorBox.h"
 #include "ui/FileDialogs.h"
 #include "ui/FolderWalkQueue.h"
@@ -306,6 +309,8 @@ void TForm1::FormCreate()
     Image10->move(VolumeThumbLeftFor(GetWaveVolume(parts_.volume)), Image10->y());
     parts_.state.ZoomPercent = 100;
     setAcceptDrops(true);
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    connect(paste, &QShortcut::activated, this, &TForm1::PasteEntries);
     ShapeButtons();
 }
 
@@ -515,41 +520,24 @@ void TForm1::BringToFront()
     activateWindow();
 }
 
-namespace {
-
-// The bytes of the file a local file's address names, decoded as a "file:" address on the command
-// line is: percent escapes to bytes, not to text, so a name that is not UTF-8 (one written in
-// Windows-1251) is not turned into U+FFFD and still names its file. Another host's address keeps
-// the host, as the path of a network share.
-std::string LocalFileBytes(const QUrl& url)
-{
-    if (std::optional<std::string> path = LocalPathFromFileUri(url.toEncoded().toStdString())) return *path;
-    return QFile::encodeName(url.toLocalFile()).toStdString();
-}
-
-// Only local files can be played; a drop of web addresses or plain text is refused.
-bool OnlyLocalFiles(const QMimeData* data)
-{
-    if (!data->hasUrls() || data->urls().isEmpty()) return false;
-    for (const QUrl& url : data->urls())
-        if (!url.isLocalFile()) return false;
-    return true;
-}
-
-}  // namespace
-
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (OnlyLocalFiles(event->mimeData())) event->acceptProposedAction();
+    if (!EntriesFromMimeData(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    if (!OnlyLocalFiles(event->mimeData())) return;
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) paths.push_back(LocalFileBytes(url));
+    std::vector<std::string> paths = EntriesFromMimeData(event->mimeData());
+    if (paths.empty()) return;
     event->acceptProposedAction();
     FormDropFiles(paths);
+}
+
+void TForm1::PasteEntries()
+{
+    // The clipboard's files or addresses, as a drop of them.
+    std::vector<std::string> paths = EntriesFromMimeData(QGuiApplication::clipboard()->mimeData());
+    if (!paths.empty()) FormDropFiles(paths);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -144,6 +144,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Ctrl+V: the clipboard's paths or addresses, appended and the first played.
+    void PasteEntries();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -295,7 +295,7 @@ TEST_F(MprisTest, VolumeIsTheSystemVolumeTheSliderShowsBothWays)
     Quit(*player);
 }
 
-TEST_F(MprisTest, OpenUriTakesALocalFileAsADropAndNothingElse)
+TEST_F(MprisTest, OpenUriTakesALocalFileAsADropAndNoOtherScheme)
 {
     media.Link(QStringLiteral("a.mp3"), QStringLiteral("sixty.mp3"));
     media.Link(QStringLiteral("b c.mp3"), QStringLiteral("sixty.mp3"));
@@ -308,8 +308,8 @@ TEST_F(MprisTest, OpenUriTakesALocalFileAsADropAndNothingElse)
     EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == test::UrlOf(media(QStringLiteral("a.mp3"))); }, 10000));
 
     const QString before = mpris.TrackId();
-    mpris.Call(QStringLiteral("OpenUri"), {QStringLiteral("http://127.0.0.1:9/stream.mp3")});
-    EXPECT_FALSE(PumpUntil([&] { return mpris.TrackId() != before; }, 700)) << "a web address is not opened";
+    mpris.Call(QStringLiteral("OpenUri"), {QStringLiteral("ftp://127.0.0.1:9/stream.mp3")});
+    EXPECT_FALSE(PumpUntil([&] { return mpris.TrackId() != before; }, 700)) << "another scheme is not opened";
     Quit(*player);
 }
 

@@ -35,8 +35,8 @@ public:
     // The song on air of a mount, through icecast's admin interface, as a station's software sets it.
     bool SetTitle(const std::string& mount, const std::string& title) const
     {
-        return CommandOutput((ScriptsDir() / "radio-title.sh").string() + " '" + dir_ + "' '" + mount + "' '" +
-                             title + "'")
+        return CommandOutput((ScriptsDir() / "radio-title.sh").string() + " '" + dir_ + "' '" + mount + "' '" + title +
+                             "'")
             .has_value();
     }
 
