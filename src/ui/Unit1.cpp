@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <algorithm>
 #include <type_traits>
 
 #include "platform/FolderWalk.h"
@@ -20,6 +21,7 @@
 #include "playback/TrackLoading.h"
 #include "playback/Transport.h"
 #include "playback/WindowDrag.h"
+#include "playlist/FetchedPlaylist.h"
 #include "playlist/FileUri.h"
 #include "ui/DroppedEntries.h"
 #include "ui/ErrorBox.h"
@@ -122,6 +124,12 @@ TForm1::TForm1(Parts parts)
         SoundFileExtensions(),
         [this](std::vector<std::string>& part, bool first) { return TakeWalkedPart(part, first); },
         [this](bool busy, std::size_t found) { ShowWalk(busy, found); });
+    stations_ = std::make_unique<StationPlaylists>(
+        [this](std::vector<std::string> entries) {
+            FormDropFiles(entries);
+            commands_.RequestTick();
+        },
+        [](const std::string& text) { RunHandler([&] { throw PlayerError(text); }); });
     FormCreate();
     FormResize();
     qApp->installEventFilter(this);
@@ -130,6 +138,7 @@ TForm1::TForm1(Parts parts)
 
 TForm1::~TForm1()
 {
+    stations_.reset();
     walks_.reset();
     qApp->removeEventFilter(this);
 }
@@ -445,6 +454,8 @@ void TForm1::FormDropFiles(const std::vector<std::string>& paths)
     // collection takes seconds) and taken by the drop's rules as they come. A few files alone are
     // taken at once, unless an earlier walk is still under way: they come after what it finds.
     constexpr std::size_t kTakenAtOnce = 64;
+    // A station's playlist is fetched first: its stations come back here in its place.
+    if (stations_->Take(paths)) return;
     if (paths.size() <= kTakenAtOnce && walks_->Idle() && !AnyFolderAmong(paths)) {
         commands_.Handle([paths](Player& p) { DropFilesCommand(p, paths); });
         return;
@@ -495,6 +506,15 @@ void TForm1::OpenFiles(const std::vector<std::string>& paths)
 void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& drops)
 {
     BringToFront();
+    // A station's playlist among them is fetched first, as any hand-over's.
+    const auto namesAPlaylist = [](const std::vector<std::string>& drop) {
+        return std::any_of(drop.begin(), drop.end(), [](const std::string& e) { return NamesAPlaylist(e); });
+    };
+    if (std::any_of(drops.begin(), drops.end(), namesAPlaylist)) {
+        for (const auto& drop : drops) FormDropFiles(drop);
+        commands_.RequestTick();
+        return;
+    }
     // Plain files come to one command. A folder among them is walked off this thread as any
     // drop's: each call's files a hand-over of its own, in turn, the last one's first played last.
     constexpr std::size_t kTakenAtOnce = 64;

@@ -18,6 +18,7 @@
 #include "ui/PlayerWindow.h"
 #include "ui/PlaylistListBox.h"
 #include "ui/SkinButton.h"
+#include "ui/StationPlaylists.h"
 #include "ui/TickTimer.h"
 #include "ui/TimeCodeLabel.h"
 
@@ -169,6 +170,7 @@ private:
     std::vector<QPointer<QWidget>> minimizedWithMe_;
     // Last: the walk's thread calls back into the window, so it ends first.
     std::unique_ptr<FolderWalkQueue> walks_;
+    std::unique_ptr<StationPlaylists> stations_;
 };
 
 }  // namespace rorizu::ui

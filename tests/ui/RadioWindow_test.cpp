@@ -103,5 +103,44 @@ TEST(RadioWindow, CtrlVPastesAStationsAddress)
     EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
 }
 
+// A station's link that names its playlist is fetched off the window's thread and replaced by the
+// stations it lists; local entries of a playlist from the network are left out and told once.
+TEST(RadioWindow, AStationsPlaylistIsFetchedAndOnlyItsWebAddressesTaken)
+{
+    RadioServers servers;
+    struct Case {
+        const char* name;
+        std::string link;
+        std::string station;
+        int errors;
+    };
+    const Case cases[] = {
+        {"PLS", servers.Http() + "/station.pls", servers.Mp3Stream(), 0},
+        {"M3U", servers.Http() + "/station.m3u", servers.OggStream(), 0},
+        {"PLS with local entries", servers.Http() + "/remote.pls", servers.Mp3Stream(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture w(true);
+        auto& f1 = w.form1();
+        ASSERT_TRUE(test::ShowActive(f1));
+        DropText(f1, QString::fromStdString(c.link));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return w.app->platform.device->FileName() == c.station &&
+                       w.app->platform.device->Mode() == MediaMode::Playing;
+            },
+            kBoundMs))
+            << w.errors.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{c.station});
+        PumpUntil([] { return false; }, 300);
+        ASSERT_EQ(w.errors.size(), c.errors) << w.errors.join(QStringLiteral("; ")).toStdString();
+        if (c.errors > 0) {
+            EXPECT_TRUE(w.errors.front().contains(QStringLiteral("2 local files"))) << w.errors.front().toStdString();
+            EXPECT_TRUE(w.errors.front().contains(QString::fromStdString(c.link))) << w.errors.front().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rorizu
