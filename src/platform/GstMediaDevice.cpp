@@ -266,6 +266,11 @@ void GstMediaDevice::Play()
     RequireOpen();
     DrainBus();
     if (ModeNow() == MediaMode::Playing) return;
+    // A stream the server ended is connected anew.
+    if (LiveStream() && atEnd_) {
+        LetStreamGo();
+        atEnd_ = false;
+    }
     if (!Recover()) return;
     if (!LiveStream() && QueryPosition() >= length_) {
         SeekAndWait(0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -179,8 +180,9 @@ TEST(RadioDevice, AFileOnAWebServerHasItsLengthAndSeeks)
     EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 15200; })) << device.Position();
 }
 
-// The server gone while it plays: the device stops and tells it once.
-TEST(RadioDevice, AServerKilledMidStreamStopsThePlaybackWithOneError)
+// The server gone while it plays: the device stops (an error told once, or the end of the stream),
+// and once the server is back, Play connects anew.
+TEST(RadioDevice, AServerKilledMidStreamStopsThePlaybackAndPlayConnectsOnceItIsBack)
 {
     test::TempDir dir("rorizu-radio");
     RadioServers servers(dir.path().string());
@@ -197,6 +199,14 @@ TEST(RadioDevice, AServerKilledMidStreamStopsThePlaybackWithOneError)
     }));
     EXPECT_NE(device.Mode(), MediaMode::Playing);
     EXPECT_FALSE(device.TakeLastError()) << "told once";
+
+    std::cout << "    the device met " << (error ? "the error \"" + *error + "\"" : std::string("the end")) << "\n";
+    servers.Start();
+    device.Stop();
+    device.Play();
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_TRUE(PumpUntil(device, [&] { return device.Mode() == MediaMode::Playing && device.Position() > 500; }))
+        << device.Position() << " " << device.TakeLastError().value_or("");
 }
 
 }  // namespace
