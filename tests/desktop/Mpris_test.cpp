@@ -66,7 +66,7 @@ TEST_F(MprisTest, TheRootInterfaceNamesThePlayerAndRaisesAndQuitsIt)
     EXPECT_EQ(mpris.Get(QStringLiteral("DesktopEntry"), test::kRoot).toString(),
               QStringLiteral("io.github.rorizu.Player"));
     EXPECT_EQ(mpris.Get(QStringLiteral("SupportedUriSchemes"), test::kRoot).toStringList(),
-              QStringList{QStringLiteral("file")});
+              (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
     const QStringList types = mpris.Get(QStringLiteral("SupportedMimeTypes"), test::kRoot).toStringList();
     for (const char* type : {"audio/mpeg", "audio/midi", "audio/x-wav", "audio/x-ms-wma", "video/x-ms-wmv"})
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
