@@ -21,6 +21,7 @@ test_pkgs+=(weston)
 test_pkgs+=(python3-pyatspi at-spi2-core)
 test_pkgs+=(sox)  # the Sun .au file of scripts/fixtures/realfiles.sh, the gapless join fixtures
 test_pkgs+=(flac)  # metaflac, for the FLAC with its CUE sheet inside
+test_pkgs+=(icecast2 curl)  # the internet-radio servers of the tests: scripts/radio-up.sh
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in

@@ -4,6 +4,7 @@
 
 set(servers_env "@RORIZU_TEST_SERVERS_ENV@")
 set(fixtures_dir "@RORIZU_FIXTURES_DIR@")
+set(radio_dir "@RORIZU_TEST_RADIO_DIR@")
 
 # Locks: a test that takes one runs beside no other test that takes it.
 #  session-bus: the media controls' name on the shared private bus, published in-process by these
@@ -24,12 +25,14 @@ set(locks_sink_volume "^OnExportedServer\\.")
 set(locks_large_files "^((Drop|SessionTest)\\.AFolderOf200000Files|Drop\\.ClosingThePlayerWhileAFolderIsWalked|TickCost\\.)")
 set(locks_busy_core "^(QuickTrackChanges\\.|StallClock\\.|GstMediaDevice\\.ADemuxerThatGivesUpFailsTheOpenWithItsReasonOnABusyMachine$)")
 set(heavy "${locks_large_files}")
+# The tests of streams from the network meet the radio servers (scripts/radio-up.sh).
+set(radio "^Radio[A-Za-z]*\\.")
 set(flood "^MprisTest\\.AThousandCallsInARow")
 
 foreach(folder rules platform stress ui reliability desktop)
   # The rules run on fakes; every other program meets the real media, sound server and bus: the
   # shared ones, or (the desktop tests) ones of each test's own, which its launcher starts.
-  set(env "RORIZU_FIXTURES=${fixtures_dir}")
+  set(env "RORIZU_FIXTURES=${fixtures_dir}" "RORIZU_RADIO_DIR=${radio_dir}")
   set(fixtures "")
   if(folder STREQUAL "desktop")
     set(fixtures "media")
@@ -47,6 +50,9 @@ foreach(folder rules platform stress ui reliability desktop)
     endforeach()
     # One call per property: a list value passed among others would be split at its semicolons.
     set_tests_properties("${test}" PROPERTIES LABELS ${folder} ENVIRONMENT "${env}")
+    if(test MATCHES "${radio}")
+      list(APPEND fixtures radio-servers)
+    endif()
     if(fixtures)
       set_tests_properties("${test}" PROPERTIES FIXTURES_REQUIRED "${fixtures}")
     endif()

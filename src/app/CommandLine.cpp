@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "playlist/FileUri.h"
+#include "playlist/WebAddress.h"
 
 namespace rorizu {
 
@@ -47,6 +48,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const std
             }
             continue;
         }
+        if (IsWebAddress(argument)) {
+            line.files.push_back(argument);
+            continue;
+        }
         if (LooksLikeUri(argument)) {
             line.complaints.push_back("not a local file: " + argument);
             continue;
@@ -62,11 +67,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const std
 
 std::string UsageText()
 {
-    return "Usage: rorizu [OPTION]... [FILE|FOLDER|file:URI]...\n"
+    return "Usage: rorizu [OPTION]... [FILE|FOLDER|file:URI|http(s)://ADDRESS]...\n"
            "Plays sound and video files from a playlist.\n"
            "\n"
            "The files are added to the playlist and the first one plays; a folder stands for the\n"
-           "sound files under it. When the player already runs in this desktop session, the files\n"
+           "sound files under it, and an http:// or https:// address a station or a file on the\n"
+           "web. When the player already runs in this desktop session, the files\n"
            "go to it.\n"
            "\n"
            "  -h, --help     show this help and exit\n"

@@ -17,6 +17,7 @@
 #include "playback/Sliders.h"
 #include "playback/Transport.h"
 #include "playlist/FileUri.h"
+#include "playlist/WebAddress.h"
 
 namespace rorizu {
 
@@ -72,7 +73,10 @@ public:
     bool HasTrackList() const { return false; }
     QString Identity() const { return QString::fromLatin1(AppIdentity::kName); }
     QString DesktopEntry() const { return QString::fromLatin1(AppIdentity::kId); }
-    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedUriSchemes() const
+    {
+        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
+    }
     QStringList SupportedMimeTypes() const
     {
         QStringList types;
@@ -265,7 +269,11 @@ void MprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positio
 
 void MprisService::OpenUri(const QString& uri)
 {
-    // Only local files: any other scheme does nothing, as the interface allows.
+    // Local files and addresses on the web: any other scheme does nothing, as the interface allows.
+    if (IsWebAddress(uri.toStdString())) {
+        pending_.Open({uri.toStdString()});
+        return;
+    }
     auto path = LocalPathFromFileUri(uri.toStdString());
     if (!path) return;
     pending_.Open({std::move(*path)});
@@ -333,7 +341,7 @@ QVariantMap MprisService::Metadata()
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
     MediaDevice& device = *app_.platform.device;
-    const TrackTags tags = player().TrackLoaded() && device.IsOpen() ? device.Tags() : TrackTags{};
+    TrackTags tags = player().TrackLoaded() && device.IsOpen() ? device.Tags() : TrackTags{};
     const QString art = cover_.Show(tags.picture);
     if (!player().TrackLoaded()) return map;
     const std::string& path = app_.state.CurrentTrackPath;
@@ -341,6 +349,11 @@ QVariantMap MprisService::Metadata()
     // A path longer than any the system takes names no file, and has no address.
     if (!path.empty() && path.front() == '/' && path.size() < PATH_MAX)
         map.insert(QStringLiteral("xesam:url"), QString::fromStdString(FileUriFromPath(path)));
+    // A station's song on air is its title, as it changes.
+    if (const StreamStatus stream = device.Stream(); stream.live) {
+        map.insert(QStringLiteral("xesam:url"), QString::fromStdString(path));
+        tags.title = stream.title.empty() ? stream.station : stream.title;
+    }
     map.insert(QStringLiteral("xesam:title"),
                tags.title.empty() ? FromBytes(ShownName(path)) : QString::fromStdString(tags.title));
     if (!tags.artist.empty())
@@ -414,6 +427,7 @@ void MprisService::AfterTick()
     now.loadCount = app_.state.LoadCount;
     now.loaded = player().TrackLoaded();
     now.length = app_.platform.device->IsOpen() ? app_.platform.device->Length() : -1;
+    now.streamTitle = app_.platform.device->Stream().title;
     now.volume = Volume();
     now.canGoNext = CanGoNext();
     now.canGoPrevious = CanGoPrevious();
@@ -431,7 +445,7 @@ void MprisService::AfterTick()
     // Every load counts, so the count alone tells a new track: the path, which may be a playlist line
     // of megabytes, is neither copied nor compared on every tick.
     const bool newTrack = now.loadCount != told_.loadCount || now.loaded != told_.loaded;
-    if (newTrack || now.length != told_.length || !(now.tags == told_.tags)) {
+    if (newTrack || now.length != told_.length || !(now.tags == told_.tags) || now.streamTitle != told_.streamTitle) {
         now.metadata = Metadata();
         changed.insert(QStringLiteral("Metadata"), now.metadata);
     } else {

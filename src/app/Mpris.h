@@ -70,6 +70,7 @@ private:
         QString status;
         std::int32_t loadCount = -1;
         std::int32_t length = -1;
+        std::string streamTitle;  // the song on air of a station
         bool loaded = false;
         double volume = -1;
         bool canGoNext = false, canGoPrevious = false, canPlay = false, canPause = false, canSeek = false;

@@ -13,6 +13,7 @@
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
 #include "platform/GstPipeline.h"
+#include "platform/GstStreamNews.h"
 #include "platform/GstStreamingHooks.h"
 #include "platform/MediaSniff.h"
 #include "platform/UnknownLength.h"
@@ -120,6 +121,9 @@ void GstMediaDevice::Close()
     atEnd_ = false;
     natural_ = {};
     tags_ = {};
+    web_ = false;
+    reconnect_ = false;
+    stream_ = {};
     // What broke the closed medium is no news once another is opened or asked for.
     lastError_.clear();
 }
@@ -130,13 +134,19 @@ void GstMediaDevice::DrainBus()
     if (!open_ || !Settled()) return;
     // Everything but these four is dropped on the way: state changes, a stale ASYNC_DONE.
     while (GstMessagePtr message{gst_bus_pop_filtered(
-        pipeline_->bus.get(),
-        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START | GST_MESSAGE_TAG))}) {
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_TAG) {
-            // Tags reach the sinks as they are heard, a file gone into without a gap's among them
-            // (often only after its start): read again. While the next file is handed over and not
-            // yet begun, what playbin tells is already that file's.
-            if (!queue_->HandedOver()) ReadTags();
+        pipeline_->bus.get(), GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_STREAM_START |
+                                             GST_MESSAGE_TAG | GST_MESSAGE_BUFFERING))}) {
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_TAG ||
+            GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_BUFFERING) {
+            if (web_) {
+                // A stream tells the song on air as it changes.
+                gst::TakeStreamNews(message.get(), stream_);
+            } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_TAG && !queue_->HandedOver()) {
+                // Tags reach the sinks as they are heard, a file gone into without a gap's among
+                // them (often only after its start): read again. While the next file is handed over
+                // and not yet begun, what playbin tells is already that file's.
+                ReadTags();
+            }
         } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             // An error while the next file is handed over and not yet begun is that file's: it is
             // not gone into, nor queued again, and its Open will tell. The pipeline that met it goes
@@ -187,7 +197,7 @@ void GstMediaDevice::BreakPlayback(const std::string& message)
 
 bool GstMediaDevice::Recover()
 {
-    if (!actual_.broken) return true;
+    if (!actual_.broken && !reconnect_) return true;
     std::string error;
     if (std::optional<EMCIDeviceError> failure = Preroll()) error = failure->what();
     if (!error.empty()) {
@@ -202,7 +212,8 @@ bool GstMediaDevice::Recover()
         return false;
     }
     actual_.broken = false;
-    if (!atEnd_ && lastPosition_ > 0) SeekAndWait(std::int64_t{lastPosition_} * GST_MSECOND);
+    reconnect_ = false;
+    if (!web_ && !atEnd_ && lastPosition_ > 0) SeekAndWait(std::int64_t{lastPosition_} * GST_MSECOND);
     return true;
 }
 
@@ -258,7 +269,8 @@ std::int32_t GstMediaDevice::QueryPosition()
         (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
         std::int32_t ms = ToMilliseconds(ns);
         if (ms < seekTarget_ && seekTarget_ - ms <= kLandingSlackMs) ms = seekTarget_;
-        lastPosition_ = std::min(ms, length_);
+        // A stream has no length: its position is the time listened.
+        lastPosition_ = LiveStream() ? ms : std::min(ms, length_);
     }
     return lastPosition_;
 }
@@ -268,8 +280,13 @@ void GstMediaDevice::Play()
     RequireOpen();
     DrainBus();
     if (ModeNow() == MediaMode::Playing) return;
+    // A stream the server ended is connected anew.
+    if (LiveStream() && atEnd_) {
+        LetStreamGo();
+        atEnd_ = false;
+    }
     if (!Recover()) return;
-    if (QueryPosition() >= length_) {
+    if (!LiveStream() && QueryPosition() >= length_) {
         SeekAndWait(0);
         atEnd_ = false;
         lastPosition_ = 0;
@@ -282,7 +299,9 @@ void GstMediaDevice::Stop()
 {
     RequireOpen();
     DrainBus();
-    if (ModeNow() == MediaMode::Playing) {
+    if (ModeNow() == MediaMode::Playing && LiveStream()) {
+        LetStreamGo();
+    } else if (ModeNow() == MediaMode::Playing) {
         QueryPosition();
         PauseAndWait();
         Settle();
@@ -297,7 +316,11 @@ void GstMediaDevice::Pause()
     DrainBus();
     if (ModeNow() == MediaMode::Playing) {
         QueryPosition();
-        PauseAndWait();
+        if (LiveStream()) {
+            LetStreamGo();
+        } else {
+            PauseAndWait();
+        }
         Want(MediaMode::Paused);
         DropQueued();
         Settle();
@@ -318,6 +341,8 @@ void GstMediaDevice::SetPosition(std::int32_t ms)
 {
     RequireOpen();
     DrainBus();
+    // A station on air has nowhere to go.
+    if (LiveStream()) return;
     const std::int32_t target = std::clamp(ms, 0, length_);
     // A medium that played to its end already stands there: the tick's move to the end then costs
     // nothing, whatever a damaged index would make of a seek.

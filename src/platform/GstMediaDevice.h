@@ -66,6 +66,7 @@ public:
 
     std::optional<std::string> TakeLastError() override;
     TrackTags Tags() const override { return tags_; }
+    StreamStatus Stream() const override;
     void QueueNext(const std::string& path) override;
     std::string QueuedNext() override;
     std::string TakeWentOn() override;
@@ -116,6 +117,15 @@ private:
     // makes new ones.
     void Abandon();
     std::int32_t QueryPosition();
+
+    // A station's stream (GstStreamDevice.cpp): an address on the web with no length.
+    bool LiveStream() const { return open_ && web_ && length_ == 0; }
+    // A pause or a stop of a stream lets go of the connection (a server holds no listener's place
+    // while it waits): the next play connects anew and is live again.
+    void LetStreamGo();
+    bool web_ = false;
+    bool reconnect_ = false;
+    StreamStatus stream_;
 
     // The gapless advance (the hand-over itself is the pipeline's, on its streaming thread).
     // The sinks have begun the file handed over: the device now reads as open on it.

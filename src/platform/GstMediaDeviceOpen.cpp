@@ -18,6 +18,7 @@
 #include "platform/GstHandles.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/GstPipeline.h"
+#include "platform/GstStreamNews.h"
 #include "platform/GstStreamingHooks.h"
 #include "platform/GstTrackTags.h"
 #include "platform/HiddenVideo.h"
@@ -190,19 +191,24 @@ void GstMediaDevice::Open()
     // No file has a name this long: the system refuses it before looking, and the pipeline would
     // only copy it from element to element to say so.
     if (fileName_.size() >= PATH_MAX) FailOpen(EMCIDeviceError(AboutTheFile(std::strerror(ENAMETOOLONG))));
-    // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
-    struct stat info {};
-    if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        FailOpen(EMCIDeviceError(AboutTheFile(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ))));
+    // An http(s) address is played from the network as it is; every other name is a path of a
+    // local file, made into a URI here, never taken as one.
+    web_ = gst::IsWebAddress(fileName_);
+    if (web_) {
+        uri_ = fileName_;
+    } else {
+        // filesrc would block for ever opening a FIFO that nobody writes; directories it reports itself.
+        struct stat info {};
+        if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            FailOpen(EMCIDeviceError(AboutTheFile(GstErrorText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ))));
+        }
+        GError* rawError = nullptr;
+        GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
+        GErrorPtr uriError(rawError);
+        if (!uri)
+            FailOpen(EMCIDeviceError(AboutTheFile(uriError && uriError->message ? uriError->message : kUnknownError)));
+        uri_ = uri.get();
     }
-    // A path is always a local file: made into a URI here, never taken as one, so no playlist line
-    // can reach the network.
-    GError* rawError = nullptr;
-    GCharPtr uri(gst_filename_to_uri(fileName_.c_str(), &rawError));
-    GErrorPtr uriError(rawError);
-    if (!uri)
-        FailOpen(EMCIDeviceError(AboutTheFile(uriError && uriError->message ? uriError->message : kUnknownError)));
-    uri_ = uri.get();
 
     if (std::optional<EMCIDeviceError> failure = Preroll(held)) {
         // One about the file names it; the sound output's is the same whatever the file.
@@ -215,6 +221,10 @@ void GstMediaDevice::Open()
     if (lengthNs_ <= 0) FailOpen(EMCIDeviceError(AboutTheFile(gst::NoLengthText(pipeline_->playbin.get()))));
     ReadNaturalSize();
     ReadTags();
+    if (web_) {
+        stream_.title = tags_.title;
+        stream_.station = gst::StationOf(pipeline_->playbin.get());
+    }
     open_ = true;
     wanted_ = MediaMode::Stopped;
     actual_ = {};
@@ -249,6 +259,7 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         std::optional<guint> group;
         std::optional<EMCIDeviceError> failure =
             gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);
+        if (failure && gst::IsWebAddress(uri)) failure = gst::WithNetworkReason(uri, std::move(*failure));
         {
             std::lock_guard lock(job->mutex);
             job->streamGroup = group;

@@ -10,6 +10,7 @@
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
 #include "platform/GstPipeline.h"
+#include "platform/GstStreamNews.h"
 #include "platform/MidiSeek.h"
 #include "platform/Mp3Duration.h"
 #include "platform/WaveMpegRepair.h"
@@ -98,8 +99,9 @@ GstPadProbeReturn ApplyPatch(GstPad*, GstPadProbeInfo* info, gpointer data)
 }
 
 // Called when playbin has made the source of a file, on the thread that opens it or goes on into it.
-void SetUpSource(GstElement*, GstElement* source, gpointer)
+void SetUpSource(GstElement* playbin, GstElement* source, gpointer)
 {
+    gst::SetUpNetworkSource(playbin, source);
     if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "location")) return;
     gchar* rawLocation = nullptr;
     g_object_get(source, "location", &rawLocation, nullptr);

@@ -47,6 +47,16 @@ struct TrackTags {
     }
 };
 
+// What a medium played from the network as it comes (a station's stream, which has no length and
+// no end of its own), as the last Pump took it in.
+struct StreamStatus {
+    bool live = false;           // an open stream of no length: a station on air
+    std::string station;         // the name the server gives it (icy-name), if any
+    std::string title;           // the song on air, as the stream last told it
+    int bufferingPercent = 100;  // below 100 while the stream fills its buffer
+    bool endedByServer = false;  // the server ended the stream (not a stop of ours)
+};
+
 // The window a device is told to show its picture in. The player never shows it, so no device
 // draws into it: it is named, as the loading rule names it, and nothing more.
 class DisplayTarget {
@@ -113,6 +123,8 @@ public:
 
     // The open medium's tags, read when Open completed; empty with no device open.
     virtual TrackTags Tags() const { return {}; }
+    // The open stream from the network; not live for a file or with nothing open.
+    virtual StreamStatus Stream() const { return {}; }
 
     // Gapless advance. `path` is the file to go on into when the open medium plays to its end while
     // playing: the device then goes straight on into it, without a gap and without stopping, and

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "playlist/PlaylistEntries.h"
 #include "playlist/PlaylistReading.h"
 
 namespace rorizu {
@@ -22,7 +23,8 @@ std::vector<std::string> ExpandHandedPlaylists(const std::vector<std::string>& p
     std::vector<std::string> expanded;
     expanded.reserve(paths.size());
     for (const std::string& path : paths) {
-        if (!IsPlaylistFileName(path) || IsFolder(path)) {
+        // A station's playlist on the web is fetched, not read here.
+        if (IsWebAddress(path) || !IsPlaylistFileName(path) || IsFolder(path)) {
             expanded.push_back(path);
             continue;
         }

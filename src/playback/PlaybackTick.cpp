@@ -1,6 +1,7 @@
 #include "playback/PlaybackTick.h"
 
 #include "playback/Sliders.h"
+#include "playback/StreamTick.h"
 #include "playback/TimeCode.h"
 #include "playback/TrackLoading.h"
 
@@ -105,6 +106,7 @@ void Timer1Timer(Player& p)
     // What the device did by itself since the last tick is taken in here, once: every read below
     // sees the same device, whatever their order.
     device.Pump();
+    if (FollowStream(p)) return;
 
     view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
     if (!state.CurrentTrackPath.empty()) view.SetTitleLabelCaption(state.CurrentTrackTitle);

@@ -4,10 +4,14 @@
 #include <cstring>
 #include <functional>
 
+#include "playlist/WebAddress.h"
+
 namespace rorizu {
 
 std::string ShownName(std::string_view path)
 {
+    // A station's address ends in its mount ("live.mp3"), which says nothing of the station.
+    if (IsWebAddress(path)) return HostAndPath(path.substr(0, kShownNameBytes));
     // Each separator looked for from the end on its own: testing every byte against both, as
     // find_last_of does, took tens of milliseconds on a playlist line of megabytes, and the tick
     // asks for the name of the current track every time.

@@ -1,6 +1,7 @@
 #include "playback/Sliders.h"
 
 #include "playback/Rounding.h"
+#include "playback/StreamTick.h"
 
 namespace rorizu {
 
@@ -41,7 +42,7 @@ void SyncSeekThumb(Player& p)
 
 void SeekThumbDown(Player& p)
 {
-    if (!p.TrackLoaded()) return;
+    if (!p.TrackLoaded() || OnAir(p)) return;
     p.state.ResumeAfterSeek = p.device.Mode() == MediaMode::Playing ? 1 : 0;
     p.device.Stop();
     p.state.SeekThumbHeld = 1;
@@ -59,7 +60,7 @@ void SeekThumbMove(Player& p, int x)
 
 void SeekThumbUp(Player& p)
 {
-    if (!p.TrackLoaded()) return;
+    if (!p.TrackLoaded() || OnAir(p)) return;
     p.state.SeekThumbHeld = 0;
     p.device.SetPosition(p.store.Position());
     if (p.state.ResumeAfterSeek) p.device.Play();
@@ -67,7 +68,7 @@ void SeekThumbUp(Player& p)
 
 void SeekTrackClick(Player& p)
 {
-    if (!p.TrackLoaded()) return;
+    if (!p.TrackLoaded() || OnAir(p)) return;
     const int screenX = p.view.CursorScreenX();
     p.state.ResumeAfterSeek = p.device.Mode() == MediaMode::Playing ? 1 : 0;
     p.device.Stop();

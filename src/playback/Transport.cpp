@@ -1,6 +1,7 @@
 #include "playback/Transport.h"
 
 #include "playback/PlaybackTick.h"
+#include "playback/StreamTick.h"
 #include "playback/TrackLoading.h"
 
 namespace rorizu {
@@ -69,7 +70,7 @@ void ForwardReleased(Player& p)
 
 void ToStartCommand(Player& p)
 {
-    if (!p.TrackLoaded()) return;
+    if (!p.TrackLoaded() || OnAir(p)) return;
     const bool wasPlaying = p.device.Mode() == MediaMode::Playing;
     p.device.SetPosition(0);
     p.store.SetPosition(0);
@@ -78,7 +79,7 @@ void ToStartCommand(Player& p)
 
 void ToEndCommand(Player& p)
 {
-    if (!p.TrackLoaded()) return;
+    if (!p.TrackLoaded() || OnAir(p)) return;
     p.device.SetPosition(p.device.Length());
     p.store.SetPosition(p.device.Length());
 }

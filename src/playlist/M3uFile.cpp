@@ -26,6 +26,25 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+bool StartsWithExtinf(std::string_view line)
+{
+    constexpr std::string_view kTag = "#extinf:";
+    if (line.size() < kTag.size()) return false;
+    for (std::size_t i = 0; i < kTag.size(); ++i)
+        if (AsciiLower(line[i]) != kTag[i]) return false;
+    return true;
+}
+
+std::string_view TitleOfExtinf(std::string_view line)
+{
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return {};
+    std::string_view title = line.substr(comma + 1);
+    while (!title.empty() && IsBlank(title.front())) title.remove_prefix(1);
+    while (!title.empty() && IsBlank(title.back())) title.remove_suffix(1);
+    return title;
+}
+
 }  // namespace
 
 bool IsM3uFileName(std::string_view fileName)
@@ -37,13 +56,20 @@ PlaylistContents ParseM3uText(std::string_view bytes, std::string_view folder)
 {
     const std::string text = DecodePlaylistText(bytes).text;
     PlaylistContents contents;
+    // The extended format's "#EXTINF:length,title" names the entry after it: a station's name.
+    std::string_view title;
     for (const std::string_view line : SplitLines(text)) {
         std::size_t first = 0;
         while (first < line.size() && IsBlank(line[first])) ++first;
-        if (first == line.size() || line[first] == '#') continue;
+        if (first == line.size()) continue;
+        if (line[first] == '#') {
+            if (StartsWithExtinf(line.substr(first))) title = TitleOfExtinf(line.substr(first));
+            continue;
+        }
         // A NUL cannot be part of a name: the line is damaged, the others are not.
         if (line.find('\0') != std::string_view::npos) continue;
-        AddPlaylistEntry(contents, line, folder);
+        AddPlaylistEntry(contents, line, folder, title);
+        title = {};
     }
     return contents;
 }

@@ -26,11 +26,6 @@ std::vector<std::string> PlaylistContents::Paths() const
     return paths;
 }
 
-bool IsWebAddress(std::string_view entry)
-{
-    return StartsWithIgnoringAsciiCase(entry, "http://") || StartsWithIgnoringAsciiCase(entry, "https://");
-}
-
 void AddPlaylistEntry(PlaylistContents& contents, std::string_view entry, std::string_view folder,
                       std::string_view title)
 {

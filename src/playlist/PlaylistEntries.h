@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "playlist/WebAddress.h"
+
 namespace rorizu {
 
 // One entry a playlist file names: a file's path as file-system bytes, or a web address as written.
@@ -23,9 +25,6 @@ struct PlaylistContents {
 
     std::vector<std::string> Paths() const;
 };
-
-// Whether the entry is an http or https address (the scheme in any case).
-bool IsWebAddress(std::string_view entry);
 
 // Adds what a playlist line or field names: a "file:" address as the path it names, a web address
 // as it is (with `title`), a path relative to `folder` (the playlist's own; left relative when

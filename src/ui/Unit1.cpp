@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 #include <type_traits>
 
@@ -22,7 +25,9 @@
 #include "playback/TrackLoading.h"
 #include "playback/Transport.h"
 #include "playback/WindowDrag.h"
+#include "playlist/FetchedPlaylist.h"
 #include "playlist/FileUri.h"
+#include "ui/DroppedEntries.h"
 #include "ui/ErrorBox.h"
 #include "ui/FileDialogs.h"
 #include "ui/FolderWalkQueue.h"
@@ -131,6 +136,12 @@ TForm1::TForm1(Parts parts)
         [](const std::vector<std::string>& paths) {
             RunHandler([&] { throw PlayerError(NothingToPlayMessage(paths)); });
         });
+    stations_ = std::make_unique<StationPlaylists>(
+        [this](std::vector<std::string> entries) {
+            FormDropFiles(entries);
+            commands_.RequestTick();
+        },
+        [](const std::string& text) { RunHandler([&] { throw PlayerError(text); }); });
     FormCreate();
     FormResize();
     qApp->installEventFilter(this);
@@ -139,6 +150,7 @@ TForm1::TForm1(Parts parts)
 
 TForm1::~TForm1()
 {
+    stations_.reset();
     walks_.reset();
     qApp->removeEventFilter(this);
 }
@@ -318,6 +330,8 @@ void TForm1::FormCreate()
     Image10->move(VolumeThumbLeftFor(GetWaveVolume(parts_.volume)), Image10->y());
     parts_.state.ZoomPercent = 100;
     setAcceptDrops(true);
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    connect(paste, &QShortcut::activated, this, &TForm1::PasteEntries);
     ShapeButtons();
 }
 
@@ -460,6 +474,11 @@ void TForm1::FormDropFiles(const std::vector<std::string>& handed)
     // collection takes seconds) and taken by the drop's rules as they come. A few files alone are
     // taken at once, unless an earlier walk is still under way: they come after what it finds.
     constexpr std::size_t kTakenAtOnce = 64;
+    // A station's playlist is fetched first: its stations come back here in its place.
+    if (stations_->Take(paths)) {
+        TellAfterTheDrop(problems);
+        return;
+    }
     if (paths.size() <= kTakenAtOnce && walks_->Idle() && !AnyFolderAmong(paths)) {
         commands_.Handle([paths](Player& p) { DropFilesCommand(p, paths); });
     } else {
@@ -514,6 +533,16 @@ void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& handed
     std::vector<std::exception_ptr> problems;
     std::vector<std::vector<std::string>> drops;
     for (const auto& drop : handed) drops.push_back(ExpandHandedPlaylists(drop, problems));
+    // A station's playlist among them is fetched first, as any hand-over's.
+    const auto namesAPlaylist = [](const std::vector<std::string>& drop) {
+        return std::any_of(drop.begin(), drop.end(), [](const std::string& e) { return NamesAPlaylist(e); });
+    };
+    if (std::any_of(drops.begin(), drops.end(), namesAPlaylist)) {
+        for (const auto& drop : drops) FormDropFiles(drop);
+        commands_.RequestTick();
+        TellAfterTheDrop(problems);
+        return;
+    }
     // Plain files come to one command. A folder among them is walked off this thread as any
     // drop's: each call's files a hand-over of its own, in turn, the last one's first played last.
     constexpr std::size_t kTakenAtOnce = 64;
@@ -546,41 +575,24 @@ void TForm1::BringToFront()
     activateWindow();
 }
 
-namespace {
-
-// The bytes of the file a local file's address names, decoded as a "file:" address on the command
-// line is: percent escapes to bytes, not to text, so a name that is not UTF-8 (one written in
-// Windows-1251) is not turned into U+FFFD and still names its file. Another host's address keeps
-// the host, as the path of a network share.
-std::string LocalFileBytes(const QUrl& url)
-{
-    if (std::optional<std::string> path = LocalPathFromFileUri(url.toEncoded().toStdString())) return *path;
-    return QFile::encodeName(url.toLocalFile()).toStdString();
-}
-
-// Only local files can be played; a drop of web addresses or plain text is refused.
-bool OnlyLocalFiles(const QMimeData* data)
-{
-    if (!data->hasUrls() || data->urls().isEmpty()) return false;
-    for (const QUrl& url : data->urls())
-        if (!url.isLocalFile()) return false;
-    return true;
-}
-
-}  // namespace
-
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (OnlyLocalFiles(event->mimeData())) event->acceptProposedAction();
+    if (!EntriesFromMimeData(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    if (!OnlyLocalFiles(event->mimeData())) return;
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) paths.push_back(LocalFileBytes(url));
+    std::vector<std::string> paths = EntriesFromMimeData(event->mimeData());
+    if (paths.empty()) return;
     event->acceptProposedAction();
     FormDropFiles(paths);
+}
+
+void TForm1::PasteEntries()
+{
+    // The clipboard's files or addresses, as a drop of them.
+    std::vector<std::string> paths = EntriesFromMimeData(QGuiApplication::clipboard()->mimeData());
+    if (!paths.empty()) FormDropFiles(paths);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

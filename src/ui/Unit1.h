@@ -19,6 +19,7 @@
 #include "ui/PlayerWindow.h"
 #include "ui/PlaylistListBox.h"
 #include "ui/SkinButton.h"
+#include "ui/StationPlaylists.h"
 #include "ui/TickTimer.h"
 #include "ui/TimeCodeLabel.h"
 
@@ -146,6 +147,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Ctrl+V: the clipboard's paths or addresses, appended and the first played.
+    void PasteEntries();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -173,6 +176,7 @@ private:
     std::vector<QPointer<QWidget>> minimizedWithMe_;
     // Last: the walk's thread calls back into the window, so it ends first.
     std::unique_ptr<FolderWalkQueue> walks_;
+    std::unique_ptr<StationPlaylists> stations_;
 };
 
 }  // namespace rorizu::ui

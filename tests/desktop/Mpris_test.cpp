@@ -67,7 +67,7 @@ TEST_F(MprisTest, TheRootInterfaceNamesThePlayerAndRaisesAndQuitsIt)
     EXPECT_EQ(mpris.Get(QStringLiteral("DesktopEntry"), test::kRoot).toString(),
               QStringLiteral("io.github.rorizu.Player"));
     EXPECT_EQ(mpris.Get(QStringLiteral("SupportedUriSchemes"), test::kRoot).toStringList(),
-              QStringList{QStringLiteral("file")});
+              (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
     const QStringList types = mpris.Get(QStringLiteral("SupportedMimeTypes"), test::kRoot).toStringList();
     // The same list as the desktop entry's, the formats other players' libraries hold among it.
     QStringList played;
@@ -301,7 +301,7 @@ TEST_F(MprisTest, VolumeIsTheSystemVolumeTheSliderShowsBothWays)
     Quit(*player);
 }
 
-TEST_F(MprisTest, OpenUriTakesALocalFileAsADropAndNothingElse)
+TEST_F(MprisTest, OpenUriTakesALocalFileAsADropAndNoOtherScheme)
 {
     media.Link(QStringLiteral("a.mp3"), QStringLiteral("sixty.mp3"));
     media.Link(QStringLiteral("b c.mp3"), QStringLiteral("sixty.mp3"));
@@ -314,8 +314,8 @@ TEST_F(MprisTest, OpenUriTakesALocalFileAsADropAndNothingElse)
     EXPECT_TRUE(PumpUntil([&] { return mpris.Url() == test::UrlOf(media(QStringLiteral("a.mp3"))); }, 10000));
 
     const QString before = mpris.TrackId();
-    mpris.Call(QStringLiteral("OpenUri"), {QStringLiteral("http://127.0.0.1:9/stream.mp3")});
-    EXPECT_FALSE(PumpUntil([&] { return mpris.TrackId() != before; }, 700)) << "a web address is not opened";
+    mpris.Call(QStringLiteral("OpenUri"), {QStringLiteral("ftp://127.0.0.1:9/stream.mp3")});
+    EXPECT_FALSE(PumpUntil([&] { return mpris.TrackId() != before; }, 700)) << "another scheme is not opened";
     Quit(*player);
 }
 

@@ -131,24 +131,66 @@ TEST(Drop, ThreeLocalFilesOnAnEmptyPlaylistPlayTheFirst)
     }
 }
 
-TEST(Drop, OnlyLocalFilesAreTaken)
+std::unique_ptr<QMimeData> Text(const QString& text)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
+// Local files and web addresses, from a list of addresses or from plain text with one on each line
+// (a browser's address bar), are entries: appended, the first played.
+TEST(Drop, LocalFilesAndWebAddressesAreTaken)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QMimeData>()> data;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"a web address",
+         [] { return Urls({QUrl(QStringLiteral("http://radio.example/live.mp3"))}); },
+         {"http://radio.example/live.mp3"}},
+        {"a local file and a web address",
+         [] {
+             return Urls({QUrl::fromLocalFile(QStringLiteral("/m/a.wav")), QUrl(QStringLiteral("https://x/b.mp3"))});
+         },
+         {"/m/a.wav", "https://x/b.mp3"}},
+        {"plain text naming a file", [] { return Text(QStringLiteral("/m/a.wav")); }, {"/m/a.wav"}},
+        {"plain text of addresses, a line each",
+         [] { return Text(QStringLiteral("  http://radio.example/live.mp3\r\n\nfile:///m/a.wav\n")); },
+         {"http://radio.example/live.mp3", "/m/a.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture w;
+        auto& f1 = w.form1();
+        ASSERT_TRUE(test::ShowActive(f1));
+        for (const std::string& entry : c.entries) w.device->AddMedium(entry, {2000});
+        const DropResult r = DropOn(f1, test::InWindow(f1.Image2, {100, 200}), *c.data());
+        EXPECT_TRUE(r.enterAccepted);
+        EXPECT_TRUE(r.dropAccepted);
+        ASSERT_EQ(w.app->playlist.Count(), static_cast<int>(c.entries.size()));
+        for (std::size_t i = 0; i < c.entries.size(); ++i) EXPECT_EQ(w.app->playlist.Paths()[i], c.entries[i]);
+        EXPECT_EQ(w.device->FileName(), c.entries.front());
+        EXPECT_EQ(w.device->Mode(), MediaMode::Playing);
+    }
+}
+
+TEST(Drop, OtherSchemesAndTextAreRefused)
 {
     struct Case {
         const char* name;
         std::function<std::unique_ptr<QMimeData>()> data;
     };
     const Case cases[] = {
-        {"a web address", [] { return Urls({QUrl(QStringLiteral("http://example.com/a.mp3"))}); }},
-        {"a local file and a web address",
+        {"another scheme", [] { return Urls({QUrl(QStringLiteral("ftp://example.com/a.mp3"))}); }},
+        {"a local file and another scheme",
          [] {
-             return Urls({QUrl::fromLocalFile(QStringLiteral("/m/a.wav")), QUrl(QStringLiteral("https://x/b.mp3"))});
+             return Urls({QUrl::fromLocalFile(QStringLiteral("/m/a.wav")), QUrl(QStringLiteral("rtsp://x/b.mp3"))});
          }},
-        {"plain text naming a file",
-         [] {
-             auto d = std::make_unique<QMimeData>();
-             d->setText(QStringLiteral("/m/a.wav"));
-             return d;
-         }},
+        {"a sentence", [] { return Text(QStringLiteral("listen to http://radio.example/live.mp3")); }},
+        {"an address and a word", [] { return Text(QStringLiteral("http://radio.example/live.mp3\nhello")); }},
         {"no addresses at all", [] { return Urls({}); }},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Starts the internet-radio servers of the tests on 127.0.0.1 and prints the environment that names
+# them (eval "$(scripts/radio-up.sh DIR)"); scripts/radio-down.sh DIR stops them.
+#  - icecast2 with a configuration of its own in DIR (free ports, its own log folder, never the
+#    system service), fed by ffmpeg from a generated tone on /live.mp3 (ICY titles every 8 KiB) and
+#    /live.ogg; scripts/radio-title.sh DIR MOUNT TITLE changes the song on air;
+#  - a plain HTTP server on DIR/www: station.pls, station.m3u, remote.pls (a local path and a
+#    file:// entry among web ones) and tone.mp3, a file played as it downloads.
+set -euo pipefail
+dir=${1:?usage: radio-up.sh DIR}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/radio-down.sh" "$dir" >/dev/null 2>&1 || true
+mkdir -p "$dir/log" "$dir/www"
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# RORIZU_RADIO_PORTS=keep starts a set that was stopped again on the ports it had.
+if [ "${RORIZU_RADIO_PORTS:-}" = keep ] && [ -s "$dir/icecast.port" ] && [ -s "$dir/http.port" ]; then
+  ice_port=$(cat "$dir/icecast.port")
+  http_port=$(cat "$dir/http.port")
+else
+  ice_port=$(free_port)
+  http_port=$(free_port)
+fi
+password=rorizu-test
+
+# icecast2 will not run as root: as root it binds, then becomes the package's own user, which
+# must be able to write its log folder.
+owner=""
+if [ "$(id -u)" -eq 0 ]; then
+  owner="<security><chroot>0</chroot><changeowner><user>icecast2</user><group>icecast</group></changeowner></security>"
+  chown icecast2:icecast "$dir/log"
+  # ...and reach it: a private temporary folder is its owner's alone.
+  chmod a+x "$dir"
+fi
+cat >"$dir/icecast.xml" <<XML
+<icecast>
+  <location>127.0.0.1</location>
+  <admin>rorizu@localhost</admin>
+  <limits>
+    <clients>100</clients><sources>4</sources><queue-size>524288</queue-size>
+    <client-timeout>30</client-timeout><header-timeout>15</header-timeout><source-timeout>10</source-timeout>
+    <burst-on-connect>1</burst-on-connect><burst-size>65536</burst-size>
+  </limits>
+  <authentication>
+    <source-password>$password</source-password>
+    <relay-password>$password</relay-password>
+    <admin-user>admin</admin-user><admin-password>$password</admin-password>
+  </authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket><port>$ice_port</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <mount type="normal"><mount-name>/live.mp3</mount-name><mp3-metadata-interval>8192</mp3-metadata-interval></mount>
+  <fileserve>0</fileserve>
+  <paths>
+    <basedir>/usr/share/icecast2</basedir>
+    <logdir>$dir/log</logdir>
+    <webroot>/usr/share/icecast2/web</webroot>
+    <adminroot>/usr/share/icecast2/admin</adminroot>
+  </paths>
+  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
+  $owner
+</icecast>
+XML
+nohup icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
+echo $! >"$dir/icecast.pid"
+for _ in $(seq 1 100); do
+  curl -s -o /dev/null "http://127.0.0.1:$ice_port/" && break
+  sleep 0.1
+done
+curl -s -o /dev/null "http://127.0.0.1:$ice_port/" || { echo "radio-up: icecast2 did not start" >&2; cat "$dir/icecast.out" >&2; exit 1; }
+
+# The feeds: a tone in real time; the Vorbis one at a fixed rate, since a pure tone otherwise
+# comes so small that playbin buffers for many seconds.
+feed() { # MOUNT PIDFILE ENCODER-ARGS...
+  local mount=$1 pidfile=$2; shift 2
+  nohup ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -ac 2 \
+    "$@" -ice_name "Rorizu Test FM" -ice_description "A tone for the tests from $dir" \
+    "icecast://source:$password@127.0.0.1:$ice_port$mount" >"$dir/$pidfile.log" 2>&1 &
+  echo $! >"$dir/$pidfile.pid"
+}
+feed /live.mp3 feed-mp3 -c:a libmp3lame -b:a 128k -content_type audio/mpeg -f mp3
+feed /live.ogg feed-ogg -c:a libvorbis -b:a 128k -minrate 128k -maxrate 128k -content_type application/ogg -f ogg
+# A mount answers 200 once its feed is connected; the stream itself never ends, so only its status.
+status() { curl -s -o /dev/null -w '%{http_code}' --max-time 0.5 "$1" || true; }
+for mount in live.mp3 live.ogg; do
+  for _ in $(seq 1 100); do
+    [ "$(status "http://127.0.0.1:$ice_port/$mount")" = 200 ] && break
+    sleep 0.1
+  done
+  [ "$(status "http://127.0.0.1:$ice_port/$mount")" = 200 ] || { echo "radio-up: no feed on /$mount" >&2; cat "$dir"/feed-*.log >&2; exit 1; }
+done
+echo "$ice_port" >"$dir/icecast.port"
+echo "$http_port" >"$dir/http.port"
+"$here/radio-title.sh" "$dir" /live.mp3 "First Song" >/dev/null
+# A listener that comes before the burst is full gets a short one and takes many seconds to sound.
+sleep 5
+
+base="http://127.0.0.1:$ice_port"
+printf '[playlist]\nNumberOfEntries=1\nFile1=%s/live.mp3\nTitle1=Rorizu Test FM\nLength1=-1\nVersion=2\n' "$base" \
+  >"$dir/www/station.pls"
+printf '#EXTM3U\n#EXTINF:-1,Rorizu Test FM (Ogg)\n%s/live.ogg\n' "$base" >"$dir/www/station.m3u"
+printf '[playlist]\nNumberOfEntries=3\nFile1=/etc/passwd\nFile2=file:///etc/hostname\nFile3=%s/live.mp3\nVersion=2\n' \
+  "$base" >"$dir/www/remote.pls"
+ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20" -ac 2 \
+  -c:a libmp3lame -b:a 128k "$dir/www/tone.mp3"
+nohup python3 -m http.server --bind 127.0.0.1 --directory "$dir/www" "$http_port" >"$dir/http.log" 2>&1 &
+echo $! >"$dir/http.pid"
+for _ in $(seq 1 100); do
+  curl -s -o /dev/null "http://127.0.0.1:$http_port/station.pls" && break
+  sleep 0.1
+done
+curl -s -o /dev/null "http://127.0.0.1:$http_port/station.pls" || { echo "radio-up: the HTTP server did not start" >&2; exit 1; }
+echo "export RORIZU_ICECAST='$base' RORIZU_HTTP='http://127.0.0.1:$http_port' RORIZU_RADIO_DIR='$dir'"

@@ -1,0 +1,117 @@
+#include "platform/GstStreamNews.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+#include "platform/GstHandles.h"
+
+namespace rorizu::gst {
+
+bool IsWebAddress(const std::string& name)
+{
+    if (!gst_uri_is_valid(name.c_str())) return false;
+    GCharPtr protocol(gst_uri_get_protocol(name.c_str()));
+    if (!protocol) return false;
+    const std::string scheme = protocol.get();
+    return scheme == "http" || scheme == "https";
+}
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+struct GUriUnref {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+constexpr const char* kStationKey = "rorizu-station";
+
+std::string TagText(const GstTagList* tags, const char* tag)
+{
+    gchar* value = nullptr;
+    if (!gst_tag_list_get_string(tags, tag, &value)) return {};
+    GCharPtr owned(value);
+    return owned.get();
+}
+
+// On the source's streaming thread: souphttpsrc sends the server's icy-name downstream as the
+// organization, before any sound, so it is known by the time the preroll is done.
+GstPadProbeReturn KeepStation(GstPad*, GstPadProbeInfo* info, gpointer playbin)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_TAG) return GST_PAD_PROBE_OK;
+    GstTagList* tags = nullptr;
+    gst_event_parse_tag(event, &tags);
+    if (const std::string station = tags ? TagText(tags, GST_TAG_ORGANIZATION) : std::string(); !station.empty())
+        g_object_set_data_full(G_OBJECT(playbin), kStationKey, g_strdup(station.c_str()), g_free);
+    return GST_PAD_PROBE_OK;
+}
+
+}  // namespace
+
+void SetUpNetworkSource(GstElement* playbin, GstElement* source)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(source), "iradio-mode")) return;
+    // souphttpsrc waits 15 s by default for a server that accepts and then says nothing; the
+    // listener is told sooner.
+    g_object_set(source, "timeout", kNetworkTimeoutSeconds, nullptr);
+    g_object_set_data(G_OBJECT(playbin), kStationKey, nullptr);
+    GstPadPtr pad(gst_element_get_static_pad(source, "src"));
+    if (pad) gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, KeepStation, playbin, nullptr);
+}
+
+std::string StationOf(GstElement* playbin)
+{
+    const auto* station = static_cast<const char*>(g_object_get_data(G_OBJECT(playbin), kStationKey));
+    return station ? station : "";
+}
+
+EMCIDeviceError WithNetworkReason(const std::string& address, EMCIDeviceError error)
+{
+    const std::string said = error.what();
+    // basesrc's words for a source that stopped with an error it did not post, and typefind's for
+    // one that gave nothing to look at.
+    if (said != "Internal data stream error." && said != "Stream doesn't contain enough data.") return error;
+    GUriPtr uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (!uri || !g_uri_get_host(uri.get())) return error;
+    const bool secure = g_ascii_strcasecmp(g_uri_get_scheme(uri.get()), "https") == 0;
+    const int port = g_uri_get_port(uri.get()) > 0 ? g_uri_get_port(uri.get()) : (secure ? 443 : 80);
+    GObjectPtr<GSocketClient> client(g_socket_client_new());
+    g_socket_client_set_timeout(client.get(), kNetworkTimeoutSeconds);
+    GError* raw = nullptr;
+    GObjectPtr<GSocketConnection> connection(g_socket_client_connect_to_host(
+        client.get(), g_uri_get_host(uri.get()), static_cast<guint16>(port), nullptr, &raw));
+    GErrorPtr failure(raw);
+    if (!connection) return EMCIDeviceError(failure && failure->message ? failure->message : said, error.Kind());
+    // It takes a connection: what it did not do was send a stream.
+    return EMCIDeviceError("The server took the connection and sent nothing within " +
+                               std::to_string(kNetworkTimeoutSeconds) + " seconds",
+                           error.Kind());
+}
+
+void TakeStreamNews(GstMessage* message, StreamStatus& stream)
+{
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_BUFFERING) {
+        gint percent = 100;
+        gst_message_parse_buffering(message, &percent);
+        stream.bufferingPercent = percent;
+        return;
+    }
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_TAG) return;
+    GstTagList* raw = nullptr;
+    gst_message_parse_tag(message, &raw);
+    const GstTagListPtr tags(raw);
+    if (!tags) return;
+    // The ICY stream title is the song on air; a station that sends none keeps the last one.
+    if (std::string title = TagText(tags.get(), GST_TAG_TITLE); !title.empty()) stream.title = std::move(title);
+    // souphttpsrc gives the server's icy-name as the organization.
+    if (std::string station = TagText(tags.get(), GST_TAG_ORGANIZATION); !station.empty())
+        stream.station = std::move(station);
+}
+
+}  // namespace rorizu::gst

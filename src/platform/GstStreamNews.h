@@ -1,0 +1,37 @@
+#pragma once
+#include <gst/gst.h>
+
+#include <string>
+
+#include "platform/MediaDevice.h"
+#include "platform/PlayerError.h"
+
+// A station's stream from the network, in the device's words: which names it plays from the web,
+// how its network source waits, and what its bus tells as it plays (the song on air, the station's
+// name, the buffer's fill).
+namespace rorizu::gst {
+
+// How long a network source waits for a server that has stopped sending, before it fails.
+inline constexpr guint kNetworkTimeoutSeconds = 5;
+
+// Whether the device's name is an "http://" or "https://" address, played from the network, rather
+// than a path of a local file.
+bool IsWebAddress(const std::string& name);
+
+// Called for every source playbin makes: one that reads from the network waits at most
+// kNetworkTimeoutSeconds for a server that says nothing, and the station's name its server gives
+// (icy-name) is kept with the playbin for StationOf.
+void SetUpNetworkSource(GstElement* playbin, GstElement* source);
+// The station's name the last network source of `playbin` was given; empty when none.
+std::string StationOf(GstElement* playbin);
+
+// A preroll of an address that failed with no word of why (souphttpsrc says only "Internal data
+// stream error" when it cannot connect): the reason asked of the network itself, on the calling
+// thread (the pipeline's), bounded by kNetworkTimeoutSeconds. Any other error is kept.
+EMCIDeviceError WithNetworkReason(const std::string& address, EMCIDeviceError error);
+
+// Takes in a tag or buffering message of the open stream: the title and the station when a tag
+// list names them, the percentage while it buffers.
+void TakeStreamNews(GstMessage* message, StreamStatus& stream);
+
+}  // namespace rorizu::gst

@@ -1,0 +1,53 @@
+#include "playback/StreamTick.h"
+
+#include "playback/PlaybackTick.h"
+#include "playback/ShownName.h"
+#include "playback/Sliders.h"
+#include "playback/TimeCode.h"
+
+namespace rorizu {
+
+std::string BufferingCaption(int percent)
+{
+    return "Буферизация… " + std::to_string(percent) + " %";
+}
+
+bool OnAir(Player& p)
+{
+    return p.TrackLoaded() && p.device.IsOpen() && p.device.Stream().live;
+}
+
+bool FollowStream(Player& p)
+{
+    MediaDevice& device = p.device;
+    if (!p.TrackLoaded() || !device.IsOpen()) return false;
+    const StreamStatus stream = device.Stream();
+    if (!stream.live) return false;
+    MainWindowView& view = p.view;
+
+    const std::string station = stream.station.empty() ? ShownName(p.state.CurrentTrackPath) : stream.station;
+    view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
+    view.SetTitleLabelCaption(stream.title.empty() ? station : stream.title);
+    view.SetCaption(stream.bufferingPercent < 100 ? BufferingCaption(stream.bufferingPercent) : station);
+
+    const bool playing = device.Mode() == MediaMode::Playing;
+    view.SetPositionLabel(FormatTimeCode(playing ? device.Position() : 0, playing ? -1 : 0));
+    view.SetLengthLabel(FormatTimeCode(0, 0));
+    p.store.SetMax(0);
+    p.store.SetPosition(0);
+    if (!p.state.VolumeThumbHeld) SyncVolumeThumb(p);
+    if (!p.state.SeekThumbHeld) SyncSeekThumb(p);
+
+    if (!playing && stream.endedByServer && !p.state.UserPaused) {
+        if (p.playlist.Count() > 1) {
+            AdvanceToNextEntry(p);
+        } else {
+            device.Stop();
+        }
+    }
+    // A stream that broke (the network, the server gone) is told once.
+    if (auto error = device.TakeLastError()) throw EMCIDeviceError(*error);
+    return true;
+}
+
+}  // namespace rorizu

@@ -1,0 +1,72 @@
+#include "ui/StationPlaylists.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <chrono>
+
+#include "platform/HttpFetch.h"
+#include "playlist/FetchedPlaylist.h"
+
+namespace rorizu::ui {
+
+namespace {
+
+constexpr std::size_t kPlaylistLimit = 1 << 20;
+constexpr std::chrono::milliseconds kFetchBound{5000};
+
+}  // namespace
+
+StationPlaylists::StationPlaylists(std::function<void(std::vector<std::string>)> take,
+                                   std::function<void(std::string)> tell)
+    : take_(std::move(take)), tell_(std::move(tell))
+{}
+
+StationPlaylists::~StationPlaylists()
+{
+    *cancelled_ = true;
+    for (std::thread& fetch : fetches_) fetch.join();
+}
+
+bool StationPlaylists::Take(const std::vector<std::string>& entries)
+{
+    if (std::none_of(entries.begin(), entries.end(), [](const std::string& e) { return NamesAPlaylist(e); }))
+        return false;
+    // The destructor waits for the thread, so `this` outlives it; a result posted after the window
+    // has gone is dropped with it.
+    fetches_.emplace_back([this, entries, cancelled = cancelled_] {
+        std::vector<std::string> taken;
+        std::vector<std::string> complaints;
+        for (const std::string& entry : entries) {
+            if (!NamesAPlaylist(entry)) {
+                taken.push_back(entry);
+                continue;
+            }
+            const HttpFetchResult fetched = FetchFromWeb(entry, kPlaylistLimit, kFetchBound, *cancelled);
+            if (*cancelled) return;
+            if (!fetched.error.empty()) {
+                complaints.push_back(fetched.error + ": \"" + entry + "\"");
+                continue;
+            }
+            FetchedPlaylist list = ParseFetchedPlaylist(fetched.body, entry);
+            if (list.droppedLocal > 0) complaints.push_back(DroppedLocalEntriesText(entry, list.droppedLocal));
+            if (list.addresses.empty() && list.droppedLocal == 0)
+                complaints.push_back("The playlist lists no stations: \"" + entry + "\"");
+            for (std::string& address : list.addresses) taken.push_back(std::move(address));
+        }
+        // Handed back on the user-interface thread; nothing once the window has gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, taken = std::move(taken), complaints = std::move(complaints)] {
+                if (!taken.empty()) take_(taken);
+                if (!complaints.empty()) {
+                    std::string text = complaints.front();
+                    for (std::size_t i = 1; i < complaints.size(); ++i) text += "\n" + complaints[i];
+                    tell_(text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+}  // namespace rorizu::ui

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "RadioServers.h"
+#include "TestKit.h"
+#include "platform/GstMediaDevice.h"
+
+// The GStreamer device on a station's stream from the real icecast2 server the test set-up runs
+// (scripts/radio-up.sh), and on servers that fail in the ways the network does.
+
+namespace rorizu {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CommandOutput;
+using test::LoopbackSocket;
+using test::RadioServers;
+using test::WaitUntil;
+
+// Generous: a listener that comes as the server's burst is short takes seconds to sound, and the
+// machine is shared. A dead device never gets there.
+constexpr auto kBound = 40s;
+
+// Pumps the device, as the tick does, until `done` holds.
+bool PumpUntil(GstMediaDevice& device, const std::function<bool()>& done, std::chrono::milliseconds bound = kBound)
+{
+    return WaitUntil(
+        [&] {
+            device.Pump();
+            return done();
+        },
+        bound, 20ms);
+}
+
+// How many listeners icecast counts on a mount, from its own status page.
+std::optional<int> Listeners(const RadioServers& servers, const std::string& mount)
+{
+    const std::optional<std::string> json =
+        CommandOutput("curl -sf --max-time 5 " + servers.Icecast() +
+                      "/status-json.xsl | python3 -c 'import json,sys; print(sum(s.get(\"listeners\", 0) for s in "
+                      "json.load(sys.stdin)[\"icestats\"][\"source\"] if s[\"listenurl\"].endswith(\"" +
+                      mount + "\")))'");
+    if (!json || json->empty()) return std::nullopt;
+    return std::stoi(*json);
+}
+
+std::string Unique(const std::string& what)
+{
+    return what + " " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+TEST(RadioDevice, AStationPlaysWithNoLengthAndTellsTheSongOnAirAsItChanges)
+{
+    RadioServers servers;
+    struct Case {
+        const char* name;
+        std::string address;
+        bool titled;  // icecast's metadata update reaches the listeners of an MP3 mount
+    };
+    const Case cases[] = {{"MP3", servers.Mp3Stream(), true}, {"Ogg Vorbis", servers.OggStream(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = Unique("First");
+        if (c.titled) {
+            ASSERT_TRUE(servers.SetTitle("/live.mp3", first));
+        }
+        GstMediaDevice device;
+        device.SetFileName(c.address);
+        ASSERT_NO_THROW(device.Open());
+        EXPECT_EQ(device.Length(), 0);
+        EXPECT_TRUE(device.Stream().live);
+        EXPECT_EQ(device.Stream().station, "Rorizu Test FM");
+        device.Play();
+        // The position counts the time listened; no end is met on the way.
+        EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 1500; })) << device.Position();
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
+        EXPECT_FALSE(device.Stream().endedByServer);
+        if (c.titled) {
+            EXPECT_TRUE(PumpUntil(device, [&] { return device.Stream().title == first; })) << device.Stream().title;
+            const std::string second = Unique("Second");
+            ASSERT_TRUE(servers.SetTitle("/live.mp3", second));
+            EXPECT_TRUE(PumpUntil(device, [&] { return device.Stream().title == second; })) << device.Stream().title;
+        }
+        // A seek has nowhere to go: it plays on.
+        const std::int32_t before = device.Position();
+        device.SetPosition(0);
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
+        EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > before; }));
+        EXPECT_FALSE(device.TakeLastError());
+    }
+}
+
+// A pause lets go of the connection (the server counts one listener less) and the play after it
+// connects anew, live; so does a stop and the play after it.
+TEST(RadioDevice, PauseAndStopLetTheServerGoAndPlayConnectsAnew)
+{
+    RadioServers servers;
+    GstMediaDevice device;
+    device.SetFileName(servers.Mp3Stream());
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
+    const std::optional<int> listening = Listeners(servers, "/live.mp3");
+    ASSERT_TRUE(listening);
+    ASSERT_GE(*listening, 1);
+
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Stop" : "Pause");
+        if (stop) {
+            device.Stop();
+            EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+        } else {
+            device.Pause();
+            EXPECT_EQ(device.Mode(), MediaMode::Paused);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return Listeners(servers, "/live.mp3") == *listening - 1; }, kBound))
+            << "the connection was let go";
+        device.Play();
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
+        EXPECT_TRUE(WaitUntil([&] { return Listeners(servers, "/live.mp3") == *listening; }, kBound))
+            << "connected anew";
+        const std::int32_t at = device.Position();
+        EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > at + 500; })) << "it sounds again";
+    }
+    EXPECT_FALSE(device.TakeLastError());
+}
+
+// Each fails the open with the address and the network's reason, and the device can open the next
+// medium at once.
+TEST(RadioDevice, ANetworkThatFailsFailsTheOpenNamingTheAddressAndTheReason)
+{
+    RadioServers servers;
+    const LoopbackSocket refusing(false);
+    const LoopbackSocket silent(true);
+    struct Case {
+        const char* name;
+        std::string address;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a refused port", refusing.Address(), "Connection refused"},
+        {"no such mount", servers.Icecast() + "/nothing.mp3", "Not Found"},
+        {"no such file on a web server", servers.Http() + "/nothing.mp3", "not found"},
+        {"a server that accepts and says nothing", silent.Address(), "sent nothing"},
+    };
+    GstMediaDevice device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.SetFileName(c.address);
+        std::string error;
+        try {
+            device.Open();
+        } catch (const EMCIDeviceError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find(c.address), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(device.IsOpen());
+    }
+    device.SetFileName(servers.Mp3Stream());
+    EXPECT_NO_THROW(device.Open());
+}
+
+// A file on a web server plays as it downloads, with its length, and seeks.
+TEST(RadioDevice, AFileOnAWebServerHasItsLengthAndSeeks)
+{
+    RadioServers servers;
+    GstMediaDevice device;
+    device.SetFileName(servers.Http() + "/tone.mp3");
+    ASSERT_NO_THROW(device.Open());
+    EXPECT_NEAR(device.Length(), 20000, 100);
+    EXPECT_FALSE(device.Stream().live);
+    device.SetPosition(15000);
+    device.Play();
+    EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 15200; })) << device.Position();
+}
+
+// The server gone while it plays: the device stops (an error told once, or the end of the stream),
+// and once the server is back, Play connects anew.
+TEST(RadioDevice, AServerKilledMidStreamStopsThePlaybackAndPlayConnectsOnceItIsBack)
+{
+    test::TempDir dir("rorizu-radio");
+    RadioServers servers(dir.path().string());
+    GstMediaDevice device;
+    device.SetFileName(servers.Mp3Stream());
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
+    servers.KillIcecast();
+    std::optional<std::string> error;
+    EXPECT_TRUE(PumpUntil(device, [&] {
+        if (!error) error = device.TakeLastError();
+        return error.has_value() || device.Stream().endedByServer;
+    }));
+    EXPECT_NE(device.Mode(), MediaMode::Playing);
+    EXPECT_FALSE(device.TakeLastError()) << "told once";
+
+    std::cout << "    the device met " << (error ? "the error \"" + *error + "\"" : std::string("the end")) << "\n";
+    servers.Start();
+    device.Stop();
+    device.Play();
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_TRUE(PumpUntil(device, [&] { return device.Mode() == MediaMode::Playing && device.Position() > 500; }))
+        << device.Position() << " " << device.TakeLastError().value_or("");
+}
+
+}  // namespace
+}  // namespace rorizu
