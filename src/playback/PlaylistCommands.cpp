@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "platform/AtomicFile.h"
 #include "platform/CueSheet.h"
@@ -81,10 +82,31 @@ void ReorderRelease(PlayerState& state, Playlist& playlist, int y)
     state.ReorderStartY = 0;
 }
 
+namespace {
+
+// Other players know no entry for one track of a sheet, but read a sheet as its tracks: an M3U8
+// names the sheet once for a run of its tracks.
+std::vector<std::string> WithTracksAsSheets(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> written;
+    written.reserve(paths.size());
+    for (const std::string& path : paths) {
+        const std::optional<CueTrackRef> track = ParseCueTrackPath(path);
+        if (!track) {
+            written.push_back(path);
+        } else if (written.empty() || written.back() != track->sheetPath) {
+            written.push_back(track->sheetPath);
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
 std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName)
 {
     if (IsM3u8SaveName(chosenName)) {
-        const std::string text = SerializeM3u8(playlist.Paths());
+        const std::string text = SerializeM3u8(WithTracksAsSheets(playlist.Paths()));
         if (const std::error_code error = WriteFileAtomically(chosenName, text))
             throw EFCreateError("Cannot create file \"" + chosenName + "\". " + error.message());
         return chosenName;

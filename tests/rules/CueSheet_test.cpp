@@ -244,6 +244,12 @@ TEST_F(CueSheetTest, ASavedListOfTracksLoadsBackAsTheSameTracks)
     LoadPlaylistCommand(g.playlist, saved);
     EXPECT_EQ(g.playlist.Paths(), f.playlist.Paths());
     EXPECT_THAT(test::ShownNames(g.playlist), ElementsAre("01. Первый", "02. Второй", "03. Третий", "plain.wav"));
+
+    // For other players, which read a sheet but know no entry for one of its tracks: the sheet once
+    // for each run of its tracks.
+    f.playlist.Append("03. Третий", sheet + "/03");
+    const std::string forOthers = SavePlaylistCommand(f.playlist, dir_ / "list.m3u8");
+    EXPECT_EQ(ReadText(forOthers), "#EXTM3U\n" + sheet + "\n" + (dir_ / "plain.wav") + "\n" + sheet + "\n");
 }
 
 // A FLAC's own sheet, in the CUESHEET comment rippers write.
