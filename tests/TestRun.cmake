@@ -50,8 +50,10 @@ foreach(folder rules platform stress ui reliability desktop)
     endforeach()
     # One call per property: a list value passed among others would be split at its semicolons.
     set_tests_properties("${test}" PROPERTIES LABELS ${folder} ENVIRONMENT "${env}")
+    # One server for all of them, whose titles they set and which one of them kills: one at a time.
     if(test MATCHES "${radio}")
       list(APPEND fixtures radio-servers)
+      list(APPEND locks radio-servers)
     endif()
     if(fixtures)
       set_tests_properties("${test}" PROPERTIES FIXTURES_REQUIRED "${fixtures}")

@@ -217,8 +217,9 @@ void GstMediaDevice::Open()
     }
 
     ReadDuration();
-    // Played as a track of no length, it would end at once and be skipped without a word.
-    if (lengthNs_ <= 0) FailOpen(EMCIDeviceError(AboutTheFile(gst::NoLengthText(pipeline_->playbin.get()))));
+    // Played as a track of no length, a file would end at once and be skipped without a word; a
+    // station's stream has none, and is live.
+    if (lengthNs_ <= 0 && !web_) FailOpen(EMCIDeviceError(AboutTheFile(gst::NoLengthText(pipeline_->playbin.get()))));
     ReadNaturalSize();
     ReadTags();
     if (web_) {

@@ -38,7 +38,9 @@ TEST(DesktopWindow, TheLoadButtonReadsAnM3uWrittenByAnotherPlayer)
               (std::vector<std::string>{folder + "/Music/01 Song.mp3", "http://radio.example/live",
                                         "/srv/m/Caf\xC3\xA9.wav", "/srv/m/b.mid"}));
     ASSERT_EQ(f1.ListBox1->model()->rowCount(), 4);
-    EXPECT_EQ(f1.ListBox1->model()->index(1, 0).data().toString(), QStringLiteral("http://radio.example/live"));
+    // A station by the name its #EXTINF line gives it; a file by its own, whatever the line says.
+    EXPECT_EQ(f1.ListBox1->model()->index(0, 0).data().toString(), QStringLiteral("01 Song.mp3"));
+    EXPECT_EQ(f1.ListBox1->model()->index(1, 0).data().toString(), QStringLiteral("Radio"));
     EXPECT_EQ(f1.ListBox1->model()->index(2, 0).data().toString(), QStringLiteral("Café.wav"));
     EXPECT_EQ(w.device->FileName(), "/m/playing.wav") << "loading plays nothing";
     EXPECT_TRUE(w.errors.isEmpty());

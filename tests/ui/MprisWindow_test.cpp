@@ -464,7 +464,9 @@ TEST(MprisWindow, AScanFromRestIsToldStepByStepAsSeeks)
     EXPECT_TRUE(PumpUntil([&] { return !seeked.empty() && seeked.back() == restsAt; }, 10000))
         << "told " << seeked.size() << " seeks, the last at " << (seeked.empty() ? -1 : seeked.back())
         << ", the scan rests at " << restsAt;
-    EXPECT_TRUE(watch.Seen(QStringLiteral("Player.Seeked (int64 %1,)").arg(restsAt))) << watch.Text();
+    // The bus's own monitor prints it some time after the service sent it.
+    EXPECT_TRUE(PumpUntil([&] { return watch.Seen(QStringLiteral("Player.Seeked (int64 %1,)").arg(restsAt)); }, 10000))
+        << watch.Text();
     // Every step was told (each tick's step is 200 ms), not only the last.
     EXPECT_GE(seeked.size(), 3u);
 
