@@ -117,15 +117,17 @@ void Timer1Timer(Player& p)
     const bool thumbHeld = state.SeekThumbHeld != 0;
 
     // End of track. Only a device standing at its end has ended: a stop in the middle (a click on
-    // the seek track, a scan from rest) is not the end of the song. A device that went on into the
+    // the seek track, a scan from rest) is not the end of the song. A track so short that no tick
+    // saw it play has left the store at 0, and has ended all the same. A device that went on into the
     // next entry has ended the track before just the same, and needs no seek.
     // Whether the device may yet go on by itself.
     const bool nextQueued = deviceOpen && !device.QueuedNext().empty();
     const std::string wentOn = deviceOpen ? device.TakeWentOn() : std::string();
     if (!wentOn.empty()) {
         store.SetPosition(store.Max());
-    } else if (deviceOpen && !thumbHeld && device.Mode() != MediaMode::Playing && store.Position() > 0 &&
-               !state.UserPaused && device.Position() >= device.Length()) {
+    } else if (deviceOpen && !thumbHeld && device.Mode() != MediaMode::Playing &&
+               (store.Position() > 0 || device.Length() > 0) && !state.UserPaused &&
+               device.Position() >= device.Length()) {
         store.SetPosition(store.Max());
         device.SetPosition(store.Max());
     }
