@@ -116,3 +116,4 @@ if [ ! -s mp3-reference.txt ]; then
   done >.mp3-reference.part
   mv -f .mp3-reference.part mp3-reference.txt
 fi
+source "$here/fixtures/timing.sh"

@@ -199,6 +199,8 @@ bool GstMediaDevice::Recover()
 void GstMediaDevice::PauseAndWait()
 {
     worker_->Post([pipe = pipeline_] {
+        // Asked while it still plays: once paused, the sink reads what it has been given.
+        pipe->pausedAtNs = gst::HeardPosition(*pipe);
         gst_element_set_state(pipe->playbin.get(), GST_STATE_PAUSED);
         gst_element_get_state(pipe->playbin.get(), nullptr, nullptr, kSettleTimeout);
     });
@@ -208,8 +210,13 @@ void GstMediaDevice::PauseAndWait()
 void GstMediaDevice::StartPlaying()
 {
     // pulsesink paused soon after it started can stay silent for good once set playing again (its
-    // stream underflows and is never fed). A flushing seek to where it stands resets its buffer.
-    if (resumeNeedsFlush_) SeekAndWait(std::int64_t{QueryPosition()} * GST_MSECOND);
+    // stream underflows and is never fed). A flushing seek resets its buffer: to where the sound
+    // stood as the pause stopped it, since what the sink reads once paused is what it had been
+    // given, up to the sound server's whole buffer ahead of what was heard.
+    if (resumeNeedsFlush_) {
+        const std::int64_t pausedAt = pipeline_->pausedAtNs;
+        SeekAndWait(pausedAt >= 0 ? pausedAt : std::int64_t{QueryPosition()} * GST_MSECOND);
+    }
     SetStateLater(GST_STATE_PLAYING);
     Want(MediaMode::Playing);
 }
@@ -237,6 +244,11 @@ std::int32_t GstMediaDevice::QueryPosition()
     // Mid-way through a state change or a seek the pipeline's answer is not yet what was asked.
     if (!Settled()) return lastPosition_;
     if (!pipeline_->segmentSinceStreamStart) return lastPosition_;
+    // Paused, it stands where the sound stopped, which is where the resume goes on.
+    if (resumeNeedsFlush_ && pipeline_->pausedAtNs >= 0) {
+        lastPosition_ = std::min(ToMilliseconds(pipeline_->pausedAtNs), length_);
+        return lastPosition_;
+    }
     // The sink counts in the file handed over, which no Pump has gone into yet: the device still
     // reads as the file before, at its end.
     if (pipeline_->sinkBeganHandedOver && queue_->HandedOver()) return lastPosition_;
