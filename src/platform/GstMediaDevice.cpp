@@ -12,6 +12,7 @@
 
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
+#include "platform/GstHeardJoin.h"
 #include "platform/GstPipeline.h"
 #include "platform/GstStreamingHooks.h"
 #include "platform/MediaSniff.h"
@@ -107,6 +108,7 @@ void GstMediaDevice::Close()
     }
     queue_->Clear();
     wentOn_.clear();
+    joinBegun_ = false;
     open_ = false;
     wanted_ = MediaMode::NotReady;
     actual_ = {};
@@ -144,9 +146,9 @@ void GstMediaDevice::DrainBus()
             guint group = 0;
             const bool grouped = gst_message_parse_group_id(message.get(), &group);
             if (grouped && openStreamGroup_ && group == *openStreamGroup_) continue;
-            if (queue_->HandedOver()) {
-                GoOnIntoHandedOver();
-            }
+            // The sink has begun the next file, which is heard once the open one's sound has played
+            // out: only then does the device go on into it.
+            if (queue_->HandedOver()) joinBegun_ = true;
             if (grouped) openStreamGroup_ = group;
         } else if (ModeNow() == MediaMode::Playing) {
             // Stopped at the end: the position reads exactly the length, as the tick compares them.
@@ -158,6 +160,23 @@ void GstMediaDevice::DrainBus()
             SetStateLater(GST_STATE_PAUSED);
         }
     }
+    if (joinBegun_ && queue_->HandedOver() && JoinHeard()) GoOnIntoHandedOver();
+}
+
+bool GstMediaDevice::JoinHeard() const
+{
+    // Its segment comes right after its start: until then the next file is not heard.
+    if (pipeline_->joinRunningNs < 0) return false;
+    return !TimeToTheJoin();
+}
+
+std::optional<std::int64_t> GstMediaDevice::TimeToTheJoin() const
+{
+    const std::int64_t join = pipeline_->joinRunningNs;
+    if (join < 0 || ModeNow() != MediaMode::Playing) return std::nullopt;
+    const std::optional<std::int64_t> heard = gst::HeardRunningTime(pipeline_->playbin.get());
+    if (!heard || *heard >= join) return std::nullopt;
+    return join - *heard;
 }
 
 void GstMediaDevice::BreakPlayback(const std::string& message)
@@ -250,8 +269,13 @@ std::int32_t GstMediaDevice::QueryPosition()
         return lastPosition_;
     }
     // The sink counts in the file handed over, which no Pump has gone into yet: the device still
-    // reads as the file before, at its end.
-    if (pipeline_->sinkBeganHandedOver && queue_->HandedOver()) return lastPosition_;
+    // reads as the file before, as far into its end as the sound heard is.
+    if (pipeline_->sinkBeganHandedOver && queue_->HandedOver()) {
+        if (const std::optional<std::int64_t> left = TimeToTheJoin()) {
+            lastPosition_ = std::clamp(length_ - ToMilliseconds(*left), lastPosition_, length_);
+        }
+        return lastPosition_;
+    }
     // The audio sink alone knows: asked, playbin asks every sink through its bins.
     gint64 ns = -1;
     if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
@@ -416,6 +440,8 @@ void GstMediaDevice::GoOnIntoHandedOver()
     lastPosition_ = 0;
     atEnd_ = false;
     pipeline_->sinkBeganHandedOver = false;
+    pipeline_->joinRunningNs = -1;
+    joinBegun_ = false;
     wentOn_ = fileName_;
 }
 
@@ -438,6 +464,7 @@ bool GstMediaDevice::TakeBack(GaplessQueue::Entry next)
     // made of that file, whose threads may still be winding down and reporting: the open file gets
     // a pipeline of its own, where it stood, playing again when it played.
     queue_->Clear();
+    joinBegun_ = false;
     const std::int32_t at = QueryPosition();
     const bool wasPlaying = ModeNow() == MediaMode::Playing;
     Abandon();

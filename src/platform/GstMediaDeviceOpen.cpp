@@ -247,6 +247,7 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         DropBusMessages(pipe->bus.get());
         pipe->demuxers = 0;
         pipe->sinkBeganHandedOver = false;
+        pipe->joinRunningNs = -1;
         std::optional<guint> group;
         std::optional<EMCIDeviceError> failure =
             gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);

@@ -42,6 +42,9 @@ struct GstMediaDevice::Pipeline {
     // Where the sound stood when the last pause (or stop) stopped it, in the stream's time; -1 when
     // the sink could not tell.
     std::atomic<std::int64_t> pausedAtNs{-1};
+    // The running time at which the file handed over is first heard; -1 until the sink has its
+    // segment, or when it cannot tell.
+    std::atomic<std::int64_t> joinRunningNs{-1};
     GstElementPtr playbin;
     GstBusPtr bus;
     GstElementPtr audioSink;  // the sink itself, inside the bin that playbin is given

@@ -56,6 +56,13 @@ public:
 
     const std::string& error() const { return error_; }
 
+    // How many frames have been recorded so far.
+    std::size_t FrameCount()
+    {
+        std::lock_guard lock(mutex_);
+        return frames_.size();
+    }
+
     std::vector<Frame> Frames()
     {
         std::lock_guard lock(mutex_);
