@@ -106,7 +106,8 @@ void Timer1Timer(Player& p)
     // sees the same device, whatever their order.
     device.Pump();
 
-    view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
+    state.TitleLabelLeftShown = view.OuterWidth() / 2 - view.TitleLabelWidth() / 2;
+    view.SetTitleLabelLeft(state.TitleLabelLeftShown);
     if (!state.CurrentTrackPath.empty()) view.SetTitleLabelCaption(state.CurrentTrackTitle);
 
     // With a track that failed to open, no device is there to ask: the failed load said so once.
@@ -134,8 +135,10 @@ void Timer1Timer(Player& p)
 
     // At the end the track is shown as a stopped one is, also when the device already plays on.
     const bool showsPlaying = wentOn.empty() && device.Mode() == MediaMode::Playing;
-    view.SetPositionLabel(FormatTimeCode(store.Position(), showsPlaying ? -1 : 0));
-    view.SetLengthLabel(FormatTimeCode(store.Max(), store.Max() == 0 ? -2 : -1));
+    const std::int32_t positionShown = store.Position();
+    const std::int32_t lengthShown = store.Max();
+    view.SetPositionLabel(FormatTimeCode(positionShown, showsPlaying ? -1 : 0));
+    view.SetLengthLabel(FormatTimeCode(lengthShown, lengthShown == 0 ? -2 : -1));
 
     if (!state.VolumeThumbHeld) SyncVolumeThumb(p);
 
@@ -177,6 +180,7 @@ void Timer1Timer(Player& p)
     if (p.TrackLoaded()) QueueTheNextEntry(p);
 
     if (!state.SeekThumbHeld) SyncSeekThumb(p);
+    state.TimeCodesBehind = store.Position() != positionShown || store.Max() != lengthShown ? 1 : 0;
 
     // Playback that broke on its own (a damaged file, the sound server gone) is told once.
     if (auto error = device.TakeLastError()) throw EMCIDeviceError(*error);
@@ -184,7 +188,9 @@ void Timer1Timer(Player& p)
 
 bool TickIsBusy(Player& p)
 {
-    return !TickFollowsOnlyPlayback(p) || p.device.Mode() == MediaMode::Playing;
+    const bool titleBehind = p.state.TitleLabelLeftShown != p.view.OuterWidth() / 2 - p.view.TitleLabelWidth() / 2;
+    return !TickFollowsOnlyPlayback(p) || p.device.Mode() == MediaMode::Playing || p.state.TimeCodesBehind ||
+           titleBehind;
 }
 
 bool TickFollowsOnlyPlayback(Player& p)
