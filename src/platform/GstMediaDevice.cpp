@@ -167,7 +167,8 @@ bool GstMediaDevice::JoinHeard() const
 {
     // Its segment comes right after its start: until then the next file is not heard.
     if (pipeline_->joinRunningNs < 0) return false;
-    return !TimeToTheJoin();
+    // Or the sink says so itself: it counts the next file from 0 only once it is heard.
+    return !TimeToTheJoin() || gst::HeardPosition(*pipeline_) > 0;
 }
 
 std::optional<std::int64_t> GstMediaDevice::TimeToTheJoin() const

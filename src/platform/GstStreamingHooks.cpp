@@ -110,13 +110,16 @@ GstPadProbeReturn FollowSinkEvents(GstPad* pad, GstPadProbeInfo* info, gpointer 
     const GstEventType type = GST_EVENT_TYPE(event);
     if (type == GST_EVENT_STREAM_START) {
         pipe->segmentSinceStreamStart = false;
-        if (pipe->queue->HandedOver()) pipe->sinkBeganHandedOver = true;
+        if (pipe->queue->HandedOver()) {
+            pipe->sinkBeganHandedOver = true;
+            pipe->joinRunningNs = -1;
+        }
     }
     if (type == GST_EVENT_SEGMENT) {
         pipe->segmentSinceStreamStart = true;
-        // The file handed over is heard from its segment's start on, once the sound before it has
-        // been played out.
-        if (pipe->sinkBeganHandedOver) {
+        // The file handed over is heard from its first segment's start on, once the sound before it
+        // has been played out.
+        if (pipe->sinkBeganHandedOver && pipe->joinRunningNs < 0) {
             const GstSegment* segment = nullptr;
             gst_event_parse_segment(event, &segment);
             const std::int64_t start = segment ? SegmentStartRunningTime(*segment, gst_pad_get_offset(pad)) : -1;

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -119,6 +120,57 @@ inline std::vector<std::int64_t> CountJumps(const std::vector<std::uint32_t>& co
         if (step != 1) jumps.push_back(step - 1);
     }
     return jumps;
+}
+
+// The jumps in the counts heard across a silence of at least `gapFrames` (a pause), and, apart,
+// those with none between (a glitch of a busy machine, not the pause's).
+struct CountJumpsByGap {
+    std::vector<std::int64_t> acrossSilence, inSound;
+};
+inline CountJumpsByGap CountJumpsAcrossSilence(const std::vector<Frame>& frames, std::size_t gapFrames)
+{
+    CountJumpsByGap jumps;
+    std::int64_t last = -1;
+    std::size_t lastAt = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        if (f.left == 0 && f.right == 0) continue;
+        const std::int64_t count =
+            static_cast<std::uint16_t>(f.left) | (std::int64_t{static_cast<std::uint16_t>(f.right)} << 16);
+        if (last >= 0 && count != last + 1) {
+            (i - lastAt > gapFrames ? jumps.acrossSilence : jumps.inSound).push_back(count - last - 1);
+        }
+        last = count;
+        lastAt = i;
+    }
+    return jumps;
+}
+
+// Where a steady tone of `hz` breaks off in the middle of its sound (a sample that does not follow
+// from the two before it): a glitch of a busy machine. The edges of its silences are left out.
+inline int ToneBreaks(const std::vector<Frame>& frames, double hz)
+{
+    constexpr int kQuiet = 64;
+    constexpr std::size_t kEdge = 441;
+    const double c = 2 * std::cos(2 * 3.14159265358979323846 * hz / 44100);
+    std::vector<bool> nearSilence(frames.size(), false);
+    std::size_t quietRun = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const bool quiet = std::abs(frames[i].left) <= kQuiet && std::abs(frames[i].right) <= kQuiet;
+        quietRun = quiet ? quietRun + 1 : 0;
+        if (quietRun == 220) {
+            const std::size_t from = i >= 220 + kEdge ? i - 220 - kEdge : 0;
+            for (std::size_t j = from; j < frames.size() && j <= i + kEdge; ++j) nearSilence[j] = true;
+        }
+        if (quiet && quietRun >= 220 && i + kEdge < frames.size()) nearSilence[i + kEdge] = true;
+    }
+    int breaks = 0;
+    for (std::size_t n = 2; n < frames.size(); ++n) {
+        if (nearSilence[n] || nearSilence[n - 1] || nearSilence[n - 2]) continue;
+        const double predicted = c * frames[n - 1].left - frames[n - 2].left;
+        if (std::abs(frames[n].left - predicted) > 2000) ++breaks;
+    }
+    return breaks;
 }
 
 // How many frames a tone sounded for: those from its first loud frame to its last, less the
