@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "PrivatePulse.h"
+#include "RunQueue.h"
 #include "SampleRecorder.h"
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
@@ -47,9 +50,20 @@ struct PrivateServer {
     }
 };
 
+// How long all of this process's threads (the pipeline's, the streaming ones, libpulse's) have
+// waited for a core, in all, by the kernel's count.
+std::chrono::nanoseconds ThreadsHeldOff()
+{
+    std::chrono::nanoseconds total{0};
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        total += test::RunQueueDelay(getpid(), static_cast<pid_t>(std::stol(task.path().filename().string())));
+    }
+    return total;
+}
+
 // Plays `file` through the real device to its end, pausing and resuming on the way when `pauses`,
 // and gives every frame the sound server played meanwhile.
-std::vector<test::Frame> PlayedThrough(const std::string& file, bool pauses)
+std::vector<test::Frame> PlayedThrough(const std::string& file, bool pauses, std::chrono::nanoseconds& heldOff)
 {
     test::SampleRecorder recorder;
     if (!recorder.error().empty()) {
@@ -64,6 +78,7 @@ std::vector<test::Frame> PlayedThrough(const std::string& file, bool pauses)
     device.Play();
     // The idle null sink may take a while to start moving: the pauses count from the first sound.
     WaitUntil([&] { return !test::CountsHeard(recorder.Frames()).empty(); }, 10s);
+    const auto heldOffBefore = ThreadsHeldOff();
     if (pauses) {
         for (const auto played : kPlayedBeforePause) {
             std::this_thread::sleep_for(played);
@@ -82,6 +97,7 @@ std::vector<test::Frame> PlayedThrough(const std::string& file, bool pauses)
         },
         60s);
     EXPECT_TRUE(ended) << file << " never ended";
+    heldOff = ThreadsHeldOff() - heldOffBefore;
     // What the server still holds is played out before the recording is read.
     std::this_thread::sleep_for(500ms);
     device.Close();
@@ -91,6 +107,9 @@ std::vector<test::Frame> PlayedThrough(const std::string& file, bool pauses)
 // A busy machine can make the sink skip a little in the middle of the sound, which is no pause's
 // doing: a run that shows such a glitch is played again, at most this often.
 constexpr int kRuns = 3;
+// A machine that kept the player's threads off a core for longer than this in a run, all threads
+// together, may have made a pause late by more than the pause itself takes: that run is played again.
+constexpr std::chrono::milliseconds kMostHeldOff{100};
 
 TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
 {
@@ -101,11 +120,13 @@ TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
         std::vector<test::Frame> frames;
         test::CountJumpsByGap jumps;
         for (int run = 0; run < kRuns; ++run) {
-            frames = PlayedThrough(file, true);
+            std::chrono::nanoseconds heldOff{0};
+            frames = PlayedThrough(file, true, heldOff);
             // A pause is silence for 400 ms; 50 ms of it tells it from any glitch.
             jumps = test::CountJumpsAcrossSilence(frames, 50 * 441 / 10);
-            if (jumps.inSound.empty()) break;
-            std::cout << file << ": " << jumps.inSound.size() << " glitches in the sound, played again\n";
+            if (jumps.inSound.empty() && heldOff < kMostHeldOff) break;
+            std::cout << file << ": " << jumps.inSound.size() << " glitches in the sound, the threads held off "
+                      << heldOff.count() / 1'000'000 << " ms by other work: played again\n";
         }
         const std::vector<std::uint32_t> counts = test::CountsHeard(frames);
         ASSERT_FALSE(counts.empty()) << "nothing was heard";
@@ -128,13 +149,15 @@ TEST(PauseResume, ALossyFileSoundsAsLongWithPausesAsWithout)
         SCOPED_TRACE(file);
         std::int64_t whole = 0, paused = 0;
         for (int run = 0; run < kRuns; ++run) {
-            const std::vector<test::Frame> through = PlayedThrough(file, false);
-            const std::vector<test::Frame> withPauses = PlayedThrough(file, true);
+            std::chrono::nanoseconds heldOffThrough{0}, heldOffPaused{0};
+            const std::vector<test::Frame> through = PlayedThrough(file, false, heldOffThrough);
+            const std::vector<test::Frame> withPauses = PlayedThrough(file, true, heldOffPaused);
             whole = test::FramesSounding(through);
             paused = test::FramesSounding(withPauses);
             const int breaks = test::ToneBreaks(through, 440) + test::ToneBreaks(withPauses, 440);
-            if (breaks == 0) break;
-            std::cout << file << ": " << breaks << " breaks in the tone, played again\n";
+            if (breaks == 0 && heldOffThrough < kMostHeldOff && heldOffPaused < kMostHeldOff) break;
+            std::cout << file << ": " << breaks << " breaks in the tone, the threads held off "
+                      << (heldOffThrough + heldOffPaused).count() / 1'000'000 << " ms by other work: played again\n";
         }
         std::cout << file << ": sounded " << whole << " frames played through, " << paused << " with "
                   << std::size(kPlayedBeforePause) << " pauses (" << (whole - paused) * 1000.0 / 44100 << " ms less)\n";
