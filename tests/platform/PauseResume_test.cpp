@@ -109,7 +109,7 @@ std::vector<test::Frame> PlayedThrough(const std::string& file, bool pauses, std
 constexpr int kRuns = 3;
 // A machine that kept the player's threads off a core for longer than this in a run, all threads
 // together, may have made a pause late by more than the pause itself takes: that run is played again.
-constexpr std::chrono::milliseconds kMostHeldOff{100};
+constexpr std::chrono::milliseconds kMostHeldOff{40};
 
 TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
 {
@@ -119,8 +119,8 @@ TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
         SCOPED_TRACE(file);
         std::vector<test::Frame> frames;
         test::CountJumpsByGap jumps;
+        std::chrono::nanoseconds heldOff{0};
         for (int run = 0; run < kRuns; ++run) {
-            std::chrono::nanoseconds heldOff{0};
             frames = PlayedThrough(file, true, heldOff);
             // A pause is silence for 400 ms; 50 ms of it tells it from any glitch.
             jumps = test::CountJumpsAcrossSilence(frames, 50 * 441 / 10);
@@ -130,7 +130,8 @@ TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
         }
         const std::vector<std::uint32_t> counts = test::CountsHeard(frames);
         ASSERT_FALSE(counts.empty()) << "nothing was heard";
-        std::cout << file << ": frames amiss across the pauses:";
+        std::cout << file << ": frames amiss across the pauses (the threads held off " << heldOff.count() / 1'000'000
+                  << " ms):";
         for (const std::int64_t jump : jumps.acrossSilence) std::cout << ' ' << jump;
         std::cout << " (above 0 skipped, below heard twice); heard from frame " << counts.front() << " on\n";
         for (const std::int64_t jump : jumps.acrossSilence) EXPECT_LE(std::abs(jump), kMostFramesAmiss);
