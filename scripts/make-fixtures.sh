@@ -121,3 +121,4 @@ fi
 . "$here/fixtures/realfiles.sh"
 . "$here/fixtures/cue.sh"
 . "$here/fixtures/gapless.sh"
+. "$here/fixtures/timing.sh"

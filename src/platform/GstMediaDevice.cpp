@@ -12,6 +12,7 @@
 
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
+#include "platform/GstHeardJoin.h"
 #include "platform/GstPipeline.h"
 #include "platform/GstStreamNews.h"
 #include "platform/GstStreamingHooks.h"
@@ -111,6 +112,7 @@ void GstMediaDevice::Close()
     }
     queue_->Clear();
     wentOn_.clear();
+    joinBegun_ = false;
     open_ = false;
     wanted_ = MediaMode::NotReady;
     actual_ = {};
@@ -164,9 +166,9 @@ void GstMediaDevice::DrainBus()
             guint group = 0;
             const bool grouped = gst_message_parse_group_id(message.get(), &group);
             if (grouped && openStreamGroup_ && group == *openStreamGroup_) continue;
-            if (queue_->HandedOver()) {
-                GoOnIntoHandedOver();
-            }
+            // The sink has begun the next file, which is heard once the open one's sound has played
+            // out: only then does the device go on into it.
+            if (queue_->HandedOver()) joinBegun_ = true;
             if (grouped) openStreamGroup_ = group;
         } else if (ModeNow() == MediaMode::Playing) {
             // Stopped at the end: the position reads exactly the length, as the tick compares them.
@@ -178,6 +180,24 @@ void GstMediaDevice::DrainBus()
             SetStateLater(GST_STATE_PAUSED);
         }
     }
+    if (joinBegun_ && queue_->HandedOver() && JoinHeard()) GoOnIntoHandedOver();
+}
+
+bool GstMediaDevice::JoinHeard() const
+{
+    // Its segment comes right after its start: until then the next file is not heard.
+    if (pipeline_->joinRunningNs < 0) return false;
+    // Or the sink says so itself: it counts the next file from 0 only once it is heard.
+    return !TimeToTheJoin() || gst::HeardPosition(*pipeline_) > 0;
+}
+
+std::optional<std::int64_t> GstMediaDevice::TimeToTheJoin() const
+{
+    const std::int64_t join = pipeline_->joinRunningNs;
+    if (join < 0 || ModeNow() != MediaMode::Playing) return std::nullopt;
+    const std::optional<std::int64_t> heard = gst::HeardRunningTime(pipeline_->playbin.get());
+    if (!heard || *heard >= join) return std::nullopt;
+    return join - *heard;
 }
 
 void GstMediaDevice::BreakPlayback(const std::string& message)
@@ -220,6 +240,8 @@ bool GstMediaDevice::Recover()
 void GstMediaDevice::PauseAndWait()
 {
     worker_->Post([pipe = pipeline_] {
+        // Asked while it still plays: once paused, the sink reads what it has been given.
+        pipe->pausedAtNs = gst::HeardPosition(*pipe);
         gst_element_set_state(pipe->playbin.get(), GST_STATE_PAUSED);
         gst_element_get_state(pipe->playbin.get(), nullptr, nullptr, kSettleTimeout);
     });
@@ -229,8 +251,13 @@ void GstMediaDevice::PauseAndWait()
 void GstMediaDevice::StartPlaying()
 {
     // pulsesink paused soon after it started can stay silent for good once set playing again (its
-    // stream underflows and is never fed). A flushing seek to where it stands resets its buffer.
-    if (resumeNeedsFlush_) SeekAndWait(std::int64_t{QueryPosition()} * GST_MSECOND);
+    // stream underflows and is never fed). A flushing seek resets its buffer: to where the sound
+    // stood as the pause stopped it, since what the sink reads once paused is what it had been
+    // given, up to the sound server's whole buffer ahead of what was heard.
+    if (resumeNeedsFlush_) {
+        const std::int64_t pausedAt = pipeline_->pausedAtNs;
+        SeekAndWait(pausedAt >= 0 ? pausedAt : std::int64_t{QueryPosition()} * GST_MSECOND);
+    }
     SetStateLater(GST_STATE_PLAYING);
     Want(MediaMode::Playing);
 }
@@ -259,9 +286,19 @@ std::int32_t GstMediaDevice::QueryPosition()
     // Mid-way through a state change or a seek the pipeline's answer is not yet what was asked.
     if (!Settled()) return lastPosition_;
     if (!pipeline_->segmentSinceStreamStart) return lastPosition_;
+    // Paused, it stands where the sound stopped, which is where the resume goes on.
+    if (resumeNeedsFlush_ && pipeline_->pausedAtNs >= 0) {
+        lastPosition_ = std::min(ToMilliseconds(pipeline_->pausedAtNs), length_);
+        return lastPosition_;
+    }
     // The sink counts in the file handed over, which no Pump has gone into yet: the device still
-    // reads as the file before, at its end.
-    if (pipeline_->sinkBeganHandedOver && queue_->HandedOver()) return lastPosition_;
+    // reads as the file before, as far into its end as the sound heard is.
+    if (pipeline_->sinkBeganHandedOver && queue_->HandedOver()) {
+        if (const std::optional<std::int64_t> left = TimeToTheJoin()) {
+            lastPosition_ = std::clamp(length_ - ToMilliseconds(*left), lastPosition_, length_);
+        }
+        return lastPosition_;
+    }
     // The audio sink alone knows: asked, playbin asks every sink through its bins.
     gint64 ns = -1;
     if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
@@ -445,6 +482,8 @@ void GstMediaDevice::GoOnIntoHandedOver()
     seekTarget_ = 0;
     atEnd_ = false;
     pipeline_->sinkBeganHandedOver = false;
+    pipeline_->joinRunningNs = -1;
+    joinBegun_ = false;
     wentOn_ = fileName_;
 }
 
@@ -467,6 +506,7 @@ bool GstMediaDevice::TakeBack(GaplessQueue::Entry next)
     // made of that file, whose threads may still be winding down and reporting: the open file gets
     // a pipeline of its own, where it stood, playing again when it played.
     queue_->Clear();
+    joinBegun_ = false;
     const std::int32_t at = QueryPosition();
     const bool wasPlaying = ModeNow() == MediaMode::Playing;
     Abandon();

@@ -137,6 +137,10 @@ private:
     // it stood; `next` is queued after.
     bool TakeBack(GaplessQueue::Entry next);
     bool DropQueued() { return ReplaceQueued({}); }
+    // How long until the file handed over is heard, once the sink has begun it; none when it is
+    // heard already, or nobody can tell.
+    std::optional<std::int64_t> TimeToTheJoin() const;
+    bool JoinHeard() const;
 
     const std::vector<std::string> outputs_;
     std::string fileName_;
@@ -180,6 +184,8 @@ private:
     std::string lastError_;
     std::string refusedNext_;  // a path that cannot be queued, not tried again on every tick
     std::string wentOn_;
+    // The sink has begun the file handed over; the device goes on into it when it is heard.
+    bool joinBegun_ = false;
     // The group of streams the open file began with: its start, read late, is not the next file's.
     std::optional<unsigned> openStreamGroup_;
 

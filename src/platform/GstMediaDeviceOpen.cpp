@@ -61,6 +61,8 @@ constexpr const char* kOpenStandsStill = "The file did not open: reading it has 
 // stream is still there, with the size in its caps); no subtitles, no software volume (the system's
 // wave volume is the one volume).
 constexpr guint kPlayFlagAudio = 1u << 1;
+// Time for the sound output to start moving once the pipeline plays (see EnsurePipeline).
+constexpr GstClockTime kStartLatency = 40 * GST_MSECOND;
 
 // MP3 decoders all share one rank, and the tie goes to libav's by name. libav's plugin brings some
 // 30 MiB of libraries into the process (video codecs, filters, speech synthesis, TLS) and costs
@@ -140,6 +142,11 @@ void GstMediaDevice::EnsurePipeline()
     // picture stream keeps playbin from going on into the next file: it stalls at the end.)
     LeaveVideoUndecoded(pipeline_->playbin.get());
     g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags", kPlayFlagAudio, nullptr);
+    // The audio sink times the first sample after a start, a resume or a seek by the clock at the
+    // moment the pipeline went playing; the state change and the sound server's uncorking take
+    // some milliseconds more, and the sink clips what it then finds late: 4 to 14 ms of sound were
+    // never heard. The latency gives them the time.
+    gst_pipeline_set_latency(GST_PIPELINE(pipeline_->playbin.get()), kStartLatency);
     audioSinkSuspect_ = true;
 }
 
@@ -257,6 +264,7 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         DropBusMessages(pipe->bus.get());
         pipe->demuxers = 0;
         pipe->sinkBeganHandedOver = false;
+        pipe->joinRunningNs = -1;
         std::optional<guint> group;
         std::optional<EMCIDeviceError> failure =
             gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);

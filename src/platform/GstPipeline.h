@@ -39,6 +39,12 @@ struct GstMediaDevice::Pipeline {
     // The audio sink has begun the file handed over: its position is that file's, which the device
     // reads only once a Pump has taken it into that file.
     std::atomic<bool> sinkBeganHandedOver{false};
+    // Where the sound stood when the last pause (or stop) stopped it, in the stream's time; -1 when
+    // the sink could not tell.
+    std::atomic<std::int64_t> pausedAtNs{-1};
+    // The running time at which the file handed over is first heard; -1 until the sink has its
+    // segment, or when it cannot tell.
+    std::atomic<std::int64_t> joinRunningNs{-1};
     GstElementPtr playbin;
     GstBusPtr bus;
     GstElementPtr audioSink;  // the sink itself, inside the bin that playbin is given
@@ -47,6 +53,14 @@ struct GstMediaDevice::Pipeline {
 };
 
 namespace gst {
+
+// The position of the sound being played now, as the audio sink answers it; -1 when it cannot.
+inline std::int64_t HeardPosition(GstMediaDevice::Pipeline& pipe)
+{
+    gint64 ns = -1;
+    if (!pipe.audioSink || !gst_element_query_position(pipe.audioSink.get(), GST_FORMAT_TIME, &ns)) return -1;
+    return ns;
+}
 
 inline std::int32_t ToMilliseconds(std::int64_t ns)
 {

@@ -1,5 +1,6 @@
 #include "platform/GstStreamingHooks.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "platform/AuSegment.h"
 #include "platform/GstBusMessages.h"
 #include "platform/GstHandles.h"
+#include "platform/GstHeardJoin.h"
 #include "platform/GstPipeline.h"
 #include "platform/GstStreamNews.h"
 #include "platform/MidiSeek.h"
@@ -150,15 +152,30 @@ GstBusSyncReply TellTheNews(GstBus*, GstMessage* message, gpointer data)
     return GST_BUS_PASS;
 }
 
-GstPadProbeReturn FollowSinkEvents(GstPad*, GstPadProbeInfo* info, gpointer data)
+GstPadProbeReturn FollowSinkEvents(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto* pipe = static_cast<GstMediaDevice::Pipeline*>(data);
-    const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    const GstEventType type = GST_EVENT_TYPE(event);
     if (type == GST_EVENT_STREAM_START) {
         pipe->segmentSinceStreamStart = false;
-        if (pipe->queue->HandedOver()) pipe->sinkBeganHandedOver = true;
+        if (pipe->queue->HandedOver()) {
+            pipe->sinkBeganHandedOver = true;
+            pipe->joinRunningNs = -1;
+        }
     }
-    if (type == GST_EVENT_SEGMENT) pipe->segmentSinceStreamStart = true;
+    if (type == GST_EVENT_SEGMENT) {
+        pipe->segmentSinceStreamStart = true;
+        // The file handed over is heard from its first segment's start on, once the sound before it
+        // has been played out.
+        if (pipe->sinkBeganHandedOver && pipe->joinRunningNs < 0) {
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            const std::int64_t start = segment ? SegmentStartRunningTime(*segment, gst_pad_get_offset(pad)) : -1;
+            // One that cannot tell is taken as heard at once.
+            pipe->joinRunningNs = std::max<std::int64_t>(start, 0);
+        }
+    }
     return GST_PAD_PROBE_OK;
 }
 

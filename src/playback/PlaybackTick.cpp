@@ -108,7 +108,8 @@ void Timer1Timer(Player& p)
     device.Pump();
     if (FollowStream(p)) return;
 
-    view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
+    state.TitleLabelLeftShown = view.OuterWidth() / 2 - view.TitleLabelWidth() / 2;
+    view.SetTitleLabelLeft(state.TitleLabelLeftShown);
     if (!state.CurrentTrackPath.empty()) view.SetTitleLabelCaption(state.CurrentTrackTitle);
 
     // With a track that failed to open, no device is there to ask: the failed load said so once.
@@ -119,23 +120,27 @@ void Timer1Timer(Player& p)
     const bool thumbHeld = state.SeekThumbHeld != 0;
 
     // End of track. Only a device standing at its end has ended: a stop in the middle (a click on
-    // the seek track, a scan from rest) is not the end of the song. A device that went on into the
+    // the seek track, a scan from rest) is not the end of the song. A track so short that no tick
+    // saw it play has left the store at 0, and has ended all the same. A device that went on into the
     // next entry has ended the track before just the same, and needs no seek.
     // Whether the device may yet go on by itself.
     const bool nextQueued = deviceOpen && !device.QueuedNext().empty();
     const std::string wentOn = deviceOpen ? device.TakeWentOn() : std::string();
     if (!wentOn.empty()) {
         store.SetPosition(store.Max());
-    } else if (deviceOpen && !thumbHeld && device.Mode() != MediaMode::Playing && store.Position() > 0 &&
-               !state.UserPaused && device.Position() >= device.Length()) {
+    } else if (deviceOpen && !thumbHeld && device.Mode() != MediaMode::Playing &&
+               (store.Position() > 0 || device.Length() > 0) && !state.UserPaused &&
+               device.Position() >= device.Length()) {
         store.SetPosition(store.Max());
         device.SetPosition(store.Max());
     }
 
     // At the end the track is shown as a stopped one is, also when the device already plays on.
     const bool showsPlaying = wentOn.empty() && device.Mode() == MediaMode::Playing;
-    view.SetPositionLabel(FormatTimeCode(store.Position(), showsPlaying ? -1 : 0));
-    view.SetLengthLabel(FormatTimeCode(store.Max(), store.Max() == 0 ? -2 : -1));
+    const std::int32_t positionShown = store.Position();
+    const std::int32_t lengthShown = store.Max();
+    view.SetPositionLabel(FormatTimeCode(positionShown, showsPlaying ? -1 : 0));
+    view.SetLengthLabel(FormatTimeCode(lengthShown, lengthShown == 0 ? -2 : -1));
 
     if (!state.VolumeThumbHeld) SyncVolumeThumb(p);
 
@@ -177,6 +182,7 @@ void Timer1Timer(Player& p)
     if (p.TrackLoaded()) QueueTheNextEntry(p);
 
     if (!state.SeekThumbHeld) SyncSeekThumb(p);
+    state.TimeCodesBehind = store.Position() != positionShown || store.Max() != lengthShown ? 1 : 0;
 
     // Playback that broke on its own (a damaged file, the sound server gone) is told once.
     if (auto error = device.TakeLastError()) throw EMCIDeviceError(*error);
@@ -184,7 +190,9 @@ void Timer1Timer(Player& p)
 
 bool TickIsBusy(Player& p)
 {
-    return !TickFollowsOnlyPlayback(p) || p.device.Mode() == MediaMode::Playing;
+    const bool titleBehind = p.state.TitleLabelLeftShown != p.view.OuterWidth() / 2 - p.view.TitleLabelWidth() / 2;
+    return !TickFollowsOnlyPlayback(p) || p.device.Mode() == MediaMode::Playing || p.state.TimeCodesBehind ||
+           titleBehind;
 }
 
 bool TickFollowsOnlyPlayback(Player& p)

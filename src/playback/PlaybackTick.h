@@ -15,7 +15,8 @@ void AdvanceToNextEntry(Player& p);
 // The same for the entry at `index`, where the advance lands after several steps at once.
 void AdvanceToEntry(Player& p, int index);
 
-// Whether the tick has anything to follow quickly: a playing track, a held scan button or thumb.
+// Whether the tick has anything to follow quickly: a playing track, a held scan button or thumb, or
+// what the last tick changed and could not show yet.
 bool TickIsBusy(Player& p);
 // Whether what moves is playback alone: no scan button or thumb held.
 bool TickFollowsOnlyPlayback(Player& p);

@@ -42,6 +42,13 @@ struct PlayerState {
     // The last load failed for want of a sound output, not because of its file. No other
     // entry is tried then; Play tries this one again.
     std::int32_t OutputUnavailable = 0;
+
+    // What the last tick left the window showing behind the state: time codes written before the
+    // tick itself moved the store (a lone track's rewind at its end), and the title label's left
+    // edge, placed before its new caption resized it. The next tick then comes at once, not at the
+    // resting pace.
+    std::int32_t TimeCodesBehind = 0;
+    std::int32_t TitleLabelLeftShown = 0;
 };
 
 }  // namespace rorizu

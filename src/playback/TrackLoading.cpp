@@ -23,6 +23,9 @@ void MakeLoaded(Player& p, const std::string& path, bool openDevice)
     // A load is a fresh start for the advance over broken entries (it counts its own failures).
     p.state.AdvanceOpenFailed = 0;
     p.state.AdvanceFailuresInARow = 0;
+    // The user's pause was of the track before. Left set, it would keep this one's end from being
+    // taken as an end: the list would stop part-way, at whatever position the last tick stored.
+    p.state.UserPaused = 0;
     ++p.state.LoadCount;
     p.state.OutputUnavailable = 0;
     p.state.BaseZoomPercent = 100;

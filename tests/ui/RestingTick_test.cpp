@@ -34,5 +34,22 @@ TEST(RestingTick, AClickAtRestIsShownAtOnce)
     ASSERT_TRUE(test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kPlaybackIntervalMs; }));
 }
 
+// The tick that meets a lone track's end rewinds it after writing its time codes: the tick after
+// it comes at the playing pace, not a second later, and only then does the timer rest.
+TEST(RestingTick, ALoneTracksRewindIsShownAtThePlayingPace)
+{
+    WindowFixture w;
+    auto& f1 = w.form1();
+    test::ShowActive(f1);
+    test::OpenThroughDialog(w, "/m/a.wav");
+    w.device->Advance(w.device->Length());
+    ASSERT_TRUE(test::PumpUntil([&] { return w.device->Mode() == MediaMode::Stopped; }));
+    const std::string shown = f1.Label2->text().toStdString();
+    EXPECT_NE(shown, "00:00:00:00") << "written before the rewind";
+    EXPECT_EQ(f1.Timer1->EffectiveInterval(), TickPacer::kPlaybackIntervalMs) << "with " << shown << " on screen";
+    ASSERT_TRUE(test::PumpUntil([&] { return f1.Label2->text().toStdString() == "00:00:00:00"; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return f1.Timer1->EffectiveInterval() == TickPacer::kIdleIntervalMs; }));
+}
+
 }  // namespace
 }  // namespace rorizu

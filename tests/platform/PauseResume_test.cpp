@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PrivatePulse.h"
+#include "RunQueue.h"
+#include "SampleRecorder.h"
+#include "TestKit.h"
+#include "platform/GstMediaDevice.h"
+
+// A resume goes on from where the pause stopped the sound: what the sound server played, recorded
+// at its monitor, holds every frame of the file once, whatever the format and wherever the pauses.
+
+namespace rorizu {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::FixturesDir;
+using test::ScopedEnv;
+using test::WaitUntil;
+
+// At most this much of the file may be skipped or heard twice across a pause: 10 ms.
+constexpr std::int64_t kMostFramesAmiss = 441;
+constexpr std::int64_t kFileFrames = 8 * 44100;
+
+// The pauses, each after playing this long, then as long paused; the first soon after the start,
+// where the sink has only begun its stream.
+const std::chrono::milliseconds kPlayedBeforePause[] = {150ms, 900ms, 40ms, 1300ms};
+constexpr auto kPausedFor = 400ms;
+
+struct PrivateServer {
+    test::PrivatePulse pulse;
+    std::optional<ScopedEnv> server;
+    bool Start()
+    {
+        if (!pulse.Start()) return false;
+        server.emplace("PULSE_SERVER", pulse.server());
+        return true;
+    }
+};
+
+// How long all of this process's threads (the pipeline's, the streaming ones, libpulse's) have
+// waited for a core, in all, by the kernel's count.
+std::chrono::nanoseconds ThreadsHeldOff()
+{
+    std::chrono::nanoseconds total{0};
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        total += test::RunQueueDelay(getpid(), static_cast<pid_t>(std::stol(task.path().filename().string())));
+    }
+    return total;
+}
+
+// Plays `file` through the real device to its end, pausing and resuming on the way when `pauses`,
+// and gives every frame the sound server played meanwhile.
+std::vector<test::Frame> PlayedThrough(const std::string& file, bool pauses, std::chrono::nanoseconds& heldOff)
+{
+    test::SampleRecorder recorder;
+    if (!recorder.error().empty()) {
+        ADD_FAILURE() << "the sound server's output cannot be recorded: " << recorder.error();
+        return {};
+    }
+    // The monitor records silence while nothing plays: once it does, the file's first frame is heard.
+    EXPECT_TRUE(WaitUntil([&] { return !recorder.Frames().empty(); }, 10s)) << "the monitor records nothing";
+    GstMediaDevice device;
+    device.SetFileName(FixturesDir() + "/" + file);
+    device.Open();
+    device.Play();
+    // The idle null sink may take a while to start moving: the pauses count from the first sound.
+    WaitUntil([&] { return !test::CountsHeard(recorder.Frames()).empty(); }, 10s);
+    const auto heldOffBefore = ThreadsHeldOff();
+    if (pauses) {
+        for (const auto played : kPlayedBeforePause) {
+            std::this_thread::sleep_for(played);
+            device.Pump();
+            device.Pause();
+            std::this_thread::sleep_for(kPausedFor);
+            device.Pump();
+            device.Pause();
+        }
+    }
+    // A bound for a dead device only: the file lasts 8 s, the pauses add 1.6 s.
+    const bool ended = WaitUntil(
+        [&] {
+            device.Pump();
+            return device.Mode() != MediaMode::Playing;
+        },
+        60s);
+    EXPECT_TRUE(ended) << file << " never ended";
+    heldOff = ThreadsHeldOff() - heldOffBefore;
+    // What the server still holds is played out before the recording is read.
+    std::this_thread::sleep_for(500ms);
+    device.Close();
+    return recorder.Frames();
+}
+
+// A busy machine can make the sink skip a little in the middle of the sound, which is no pause's
+// doing: a run that shows such a glitch is played again, at most this often.
+constexpr int kRuns = 3;
+// A machine that kept the player's threads off a core for longer than this in a run, all threads
+// together, may have made a pause late by more than the pause itself takes: that run is played again.
+constexpr std::chrono::milliseconds kMostHeldOff{40};
+
+TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
+{
+    PrivateServer server;
+    if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    for (const char* file : {"counting.wav", "counting.flac"}) {
+        SCOPED_TRACE(file);
+        std::vector<test::Frame> frames;
+        test::CountJumpsByGap jumps;
+        std::chrono::nanoseconds heldOff{0};
+        for (int run = 0; run < kRuns; ++run) {
+            frames = PlayedThrough(file, true, heldOff);
+            // A pause is silence for 400 ms; 50 ms of it tells it from any glitch.
+            jumps = test::CountJumpsAcrossSilence(frames, 50 * 441 / 10);
+            if (jumps.inSound.empty() && heldOff < kMostHeldOff) break;
+            std::cout << file << ": " << jumps.inSound.size() << " glitches in the sound, the threads held off "
+                      << heldOff.count() / 1'000'000 << " ms by other work: played again\n";
+        }
+        const std::vector<std::uint32_t> counts = test::CountsHeard(frames);
+        ASSERT_FALSE(counts.empty()) << "nothing was heard";
+        std::cout << file << ": frames amiss across the pauses (the threads held off " << heldOff.count() / 1'000'000
+                  << " ms):";
+        for (const std::int64_t jump : jumps.acrossSilence) std::cout << ' ' << jump;
+        std::cout << " (above 0 skipped, below heard twice); heard from frame " << counts.front() << " on\n";
+        for (const std::int64_t jump : jumps.acrossSilence) EXPECT_LE(std::abs(jump), kMostFramesAmiss);
+        // The start is clipped as a resume is, and for the same reason.
+        EXPECT_LE(counts.front(), kMostFramesAmiss);
+        EXPECT_EQ(counts.back(), kFileFrames - 1) << "the end is heard";
+    }
+}
+
+// The lossy formats keep no numbers: a steady tone is heard for as long with the pauses as without.
+TEST(PauseResume, ALossyFileSoundsAsLongWithPausesAsWithout)
+{
+    PrivateServer server;
+    if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    for (const char* file : {"steady.mp3", "steady.ogg", "steady.wma", "steady.wav"}) {
+        SCOPED_TRACE(file);
+        std::int64_t whole = 0, paused = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            std::chrono::nanoseconds heldOffThrough{0}, heldOffPaused{0};
+            const std::vector<test::Frame> through = PlayedThrough(file, false, heldOffThrough);
+            const std::vector<test::Frame> withPauses = PlayedThrough(file, true, heldOffPaused);
+            whole = test::FramesSounding(through);
+            paused = test::FramesSounding(withPauses);
+            const int breaks = test::ToneBreaks(through, 440) + test::ToneBreaks(withPauses, 440);
+            if (breaks == 0 && heldOffThrough < kMostHeldOff && heldOffPaused < kMostHeldOff) break;
+            std::cout << file << ": " << breaks << " breaks in the tone, the threads held off "
+                      << (heldOffThrough + heldOffPaused).count() / 1'000'000 << " ms by other work: played again\n";
+        }
+        std::cout << file << ": sounded " << whole << " frames played through, " << paused << " with "
+                  << std::size(kPlayedBeforePause) << " pauses (" << (whole - paused) * 1000.0 / 44100 << " ms less)\n";
+        EXPECT_GT(whole, kFileFrames - 44100) << "played through, most of it is heard";
+        EXPECT_LE(std::abs(whole - paused), kMostFramesAmiss * std::int64_t{std::size(kPlayedBeforePause)});
+    }
+}
+
+}  // namespace
+}  // namespace rorizu
