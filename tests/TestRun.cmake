@@ -70,6 +70,11 @@ foreach(folder rules platform stress ui reliability desktop)
     elseif(test MATCHES "${heavy}" OR folder STREQUAL "desktop")
       set_tests_properties("${test}" PROPERTIES PROCESSORS 2)
     endif()
+    # Frames skipped or heard twice across a pause are counted to the millisecond at the sound
+    # server's monitor: measured with the machine to themselves, as the long run is.
+    if(test MATCHES "^PauseResume\\.")
+      set_tests_properties("${test}" PROPERTIES RUN_SERIAL ON)
+    endif()
     # The stress program's changes take most of a minute: started first, they end with the rest.
     if(folder STREQUAL "stress")
       set_tests_properties("${test}" PROPERTIES COST 1000)

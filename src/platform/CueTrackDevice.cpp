@@ -190,7 +190,11 @@ MediaMode CueTrackDevice::Mode()
 
 TrackTags CueTrackDevice::Tags() const
 {
-    return range_ && inner_->IsOpen() ? range_->tags : inner_->Tags();
+    if (!range_ || !inner_->IsOpen()) return inner_->Tags();
+    // The sheet names the track; the album's file holds its cover.
+    TrackTags tags = range_->tags;
+    if (!tags.picture) tags.picture = inner_->Tags().picture;
+    return tags;
 }
 
 void CueTrackDevice::QueueNext(const std::string& path)

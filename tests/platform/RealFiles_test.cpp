@@ -58,8 +58,11 @@ TEST(RealFiles, AMidiSeekCostsTheSameNearTheEndAsNearTheStart)
     CostOfASeekTo(device, 1000);  // the synthesiser and its sound font loaded once
     const auto nearStart = CostOfASeekTo(device, 2000);
     const auto nearEnd = CostOfASeekTo(device, length - 8000);
-    // Rendering two minutes of the tune takes the synthesiser most of a second of processor time.
-    EXPECT_LT(nearEnd - nearStart, 250ms) << "near the start " << nearStart.count() / 1000000 << " ms, near the end "
+    // Rendering two minutes of the tune took the synthesiser most of a second of processor time
+    // (0.95 s more near the end). A seek's own cost is a few tens of ms, but the process goes on
+    // working while it waits for the sound, and a busy machine makes the wait, and so that work,
+    // longer (up to 340 ms seen in a full parallel run).
+    EXPECT_LT(nearEnd - nearStart, 500ms) << "near the start " << nearStart.count() / 1000000 << " ms, near the end "
                                           << nearEnd.count() / 1000000 << " ms of processor time";
 }
 
