@@ -30,8 +30,10 @@ using test::FixturesDir;
 using test::ScopedEnv;
 using test::WaitUntil;
 
-// At most this much of the file may be skipped or heard twice across a pause: 10 ms.
-constexpr std::int64_t kMostFramesAmiss = 441;
+// At most this much of the file may be skipped or heard twice across a pause: 15 ms. An idle
+// machine hears at most 8 ms twice and skips none; with other work on the machine up to 10.5 ms
+// were heard twice. The pause used to skip 100 to 250 ms.
+constexpr std::int64_t kMostFramesAmiss = 15 * 44100 / 1000;
 constexpr std::int64_t kFileFrames = 8 * 44100;
 
 // The pauses, each after playing this long, then as long paused; the first soon after the start,
