@@ -217,8 +217,9 @@ void GstMediaDevice::Open()
     }
 
     ReadDuration();
-    // Played as a track of no length, it would end at once and be skipped without a word.
-    if (lengthNs_ <= 0) FailOpen(EMCIDeviceError(AboutTheFile(gst::NoLengthText(pipeline_->playbin.get()))));
+    // Played as a track of no length, it would end at once and be skipped without a word. A station
+    // on the web has none: it plays live.
+    if (lengthNs_ <= 0 && !web_) FailOpen(EMCIDeviceError(AboutTheFile(gst::NoLengthText(pipeline_->playbin.get()))));
     ReadNaturalSize();
     ReadTags();
     if (web_) {
