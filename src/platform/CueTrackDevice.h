@@ -36,6 +36,7 @@ public:
     void SetDisplayRect(const DisplayRect& rect) override { inner_->SetDisplayRect(rect); }
     [[nodiscard]] std::optional<std::string> TakeLastError() override { return inner_->TakeLastError(); }
     TrackTags Tags() const override;
+    // A station is never a sheet's track: what its stream tells comes from below as it is.
     StreamStatus Stream() const override { return inner_->Stream(); }
     void QueueNext(const std::string& path) override;
     std::string QueuedNext() override;

@@ -50,6 +50,7 @@ GstMediaDevice::~GstMediaDevice()
 {
     // A streaming thread still posting meanwhile finds nobody to tell.
     SetNewsCallback({});
+    EndTries();
     if (pipeline_) {
         gst::StopTellingNews(*pipeline_);
         // The last reference goes with the job, on the pipeline's thread, which then ends.
@@ -100,6 +101,7 @@ bool GstMediaDevice::Settled() const
 void GstMediaDevice::Close()
 {
     if (!open_) return;
+    EndTries();
     if (queue_->HandedOver()) {
         // What the pipeline made of the next file may still report: the next open gets a new one.
         Abandon();
@@ -125,6 +127,7 @@ void GstMediaDevice::Close()
     tags_ = {};
     web_ = false;
     reconnect_ = false;
+    listenedBefore_ = 0;
     stream_ = {};
     // What broke the closed medium is no news once another is opened or asked for.
     lastError_.clear();
@@ -132,6 +135,7 @@ void GstMediaDevice::Close()
 
 void GstMediaDevice::DrainBus()
 {
+    TakeTries();
     // While the pipeline's thread is at work the bus is its own: a preroll there waits on it.
     if (!open_ || !Settled()) return;
     // Everything but these four is dropped on the way: state changes, a stale ASYNC_DONE.
@@ -158,6 +162,9 @@ void GstMediaDevice::DrainBus()
                 TakeBack({});
                 return;
             }
+            if (LiveStream() && wanted_ == MediaMode::Playing && !actual_.broken) {
+                return BeginTries(PlaybackErrorText(message.get(), pipeline_->playbin.get()));
+            }
             if (!actual_.broken) BreakPlayback(PlaybackErrorText(message.get(), pipeline_->playbin.get()));
         } else if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_STREAM_START) {
             if (GST_MESSAGE_SRC(message.get()) != GST_OBJECT(pipeline_->playbin.get())) continue;
@@ -170,6 +177,8 @@ void GstMediaDevice::DrainBus()
             // out: only then does the device go on into it.
             if (queue_->HandedOver()) joinBegun_ = true;
             if (grouped) openStreamGroup_ = group;
+        } else if (LiveStream() && ModeNow() == MediaMode::Playing) {
+            return BeginTries(gst::kStreamEndedText);
         } else if (ModeNow() == MediaMode::Playing) {
             // Stopped at the end: the position reads exactly the length, as the tick compares them.
             // What is still queued came too late to be gone into.
@@ -307,7 +316,7 @@ std::int32_t GstMediaDevice::QueryPosition()
         std::int32_t ms = ToMilliseconds(ns);
         if (ms < seekTarget_ && seekTarget_ - ms <= kLandingSlackMs) ms = seekTarget_;
         // A stream has no length: its position is the time listened.
-        lastPosition_ = LiveStream() ? ms : std::min(ms, length_);
+        lastPosition_ = LiveStream() ? listenedBefore_ + ms : std::min(ms, length_);
     }
     return lastPosition_;
 }

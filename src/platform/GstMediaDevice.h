@@ -123,6 +123,18 @@ private:
     // A pause or a stop of a stream lets go of the connection (a server holds no listener's place
     // while it waits): the next play connects anew and is live again.
     void LetStreamGo();
+    // A stream that dropped while playing (the server's end of it is no end: a station has none) is
+    // connected again on the pipeline's thread, a few tries for a few seconds, while the device
+    // still reads as playing; the caller never waits for them. TakeTries, in the drain, takes in
+    // how they went: playing on, or broken with the address and the last try's reason.
+    struct StreamTries;
+    void BeginTries(std::string reason);
+    void TakeTries();
+    // A command that leaves the stream ends the tries at once.
+    void EndTries();
+    std::shared_ptr<StreamTries> tries_;
+    // The time listened before the last reconnection, which starts the stream's clock at 0 again.
+    std::int32_t listenedBefore_ = 0;
     bool web_ = false;
     bool reconnect_ = false;
     StreamStatus stream_;

@@ -18,6 +18,9 @@ inline constexpr guint kNetworkTimeoutSeconds = 5;
 // than a path of a local file.
 bool IsWebAddress(const std::string& name);
 
+// What a stream that dropped is told by when no try to connect again said more.
+inline constexpr const char* kStreamEndedText = "The server ended the stream";
+
 // Called for every source playbin makes: one that reads from the network waits at most
 // kNetworkTimeoutSeconds for a server that says nothing, and the station's name its server gives
 // (icy-name) is kept with the playbin for StationOf.

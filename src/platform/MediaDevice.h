@@ -55,6 +55,7 @@ struct StreamStatus {
     std::string title;           // the song on air, as the stream last told it
     int bufferingPercent = 100;  // below 100 while the stream fills its buffer
     bool endedByServer = false;  // the server ended the stream (not a stop of ours)
+    bool reconnecting = false;   // the connection dropped while playing: it is being tried again
 };
 
 // The window a device is told to show its picture in. The player never shows it, so no device

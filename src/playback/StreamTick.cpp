@@ -28,7 +28,9 @@ bool FollowStream(Player& p)
     const std::string station = stream.station.empty() ? ShownName(p.state.CurrentTrackPath) : stream.station;
     view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
     view.SetTitleLabelCaption(stream.title.empty() ? station : stream.title);
-    view.SetCaption(stream.bufferingPercent < 100 ? BufferingCaption(stream.bufferingPercent) : station);
+    view.SetCaption(stream.reconnecting             ? std::string(kReconnectingCaption)
+                    : stream.bufferingPercent < 100 ? BufferingCaption(stream.bufferingPercent)
+                                                    : station);
 
     const bool playing = device.Mode() == MediaMode::Playing;
     view.SetPositionLabel(FormatTimeCode(playing ? device.Position() : 0, playing ? -1 : 0));
@@ -38,15 +40,17 @@ bool FollowStream(Player& p)
     if (!p.state.VolumeThumbHeld) SyncVolumeThumb(p);
     if (!p.state.SeekThumbHeld) SyncSeekThumb(p);
 
-    if (!playing && stream.endedByServer && !p.state.UserPaused) {
+    // A stream that broke (the network, the server gone, its tries to connect again run out) is told
+    // once, and the list goes on past it as past a damaged file.
+    std::optional<std::string> error = device.TakeLastError();
+    if (!playing && (stream.endedByServer || error) && !p.state.UserPaused) {
         if (p.playlist.Count() > 1) {
             AdvanceToNextEntry(p);
         } else {
             device.Stop();
         }
     }
-    // A stream that broke (the network, the server gone) is told once.
-    if (auto error = device.TakeLastError()) throw EMCIDeviceError(*error);
+    if (error) throw EMCIDeviceError(*error);
     return true;
 }
 

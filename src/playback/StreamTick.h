@@ -14,6 +14,9 @@ bool FollowStream(Player& p);
 // then do nothing.
 bool OnAir(Player& p);
 
+// The caption while a stream that dropped is connected again.
+inline constexpr const char* kReconnectingCaption = "Переподключение…";
+
 // The caption while a stream fills its buffer.
 std::string BufferingCaption(int percent);
 

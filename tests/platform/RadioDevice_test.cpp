@@ -180,9 +180,10 @@ TEST(RadioDevice, AFileOnAWebServerHasItsLengthAndSeeks)
     EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 15200; })) << device.Position();
 }
 
-// The server gone while it plays: the device stops (an error told once, or the end of the stream),
-// and once the server is back, Play connects anew.
-TEST(RadioDevice, AServerKilledMidStreamStopsThePlaybackAndPlayConnectsOnceItIsBack)
+// The server gone while it plays is a drop, not an end (souphttpsrc ends the stream cleanly when the
+// connection closes): the device tries to connect again for about ten seconds, still playing as
+// far as the commands know. A server back within the tries plays on without a word.
+TEST(RadioDevice, AServerKilledAndBackWithinTheTriesPlaysOnWithoutAWord)
 {
     test::TempDir dir("rorizu-radio");
     RadioServers servers(dir.path().string());
@@ -193,20 +194,84 @@ TEST(RadioDevice, AServerKilledMidStreamStopsThePlaybackAndPlayConnectsOnceItIsB
     ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
     servers.KillIcecast();
     std::optional<std::string> error;
+    ASSERT_TRUE(PumpUntil(device, [&] {
+        if (!error) error = device.TakeLastError();
+        return error.has_value() || device.Stream().reconnecting || device.Stream().endedByServer;
+    }));
+    ASSERT_FALSE(error) << *error;
+    ASSERT_TRUE(device.Stream().reconnecting) << "the drop was taken for the stream's end";
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_FALSE(device.Stream().endedByServer);
+
+    servers.Start();
+    EXPECT_TRUE(PumpUntil(device, [&] { return !device.Stream().reconnecting; }));
+    const std::int32_t at = device.Position();
+    EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > at + 500; })) << "it sounds again";
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    EXPECT_FALSE(device.TakeLastError());
+}
+
+// A server gone for good: after the tries, one error names the address and the reason, and the
+// device reads stopped. Once the server is back, Play connects anew.
+TEST(RadioDevice, AServerKilledForGoodIsToldOnceAfterTheTriesAndPlayConnectsOnceItIsBack)
+{
+    test::TempDir dir("rorizu-radio");
+    RadioServers servers(dir.path().string());
+    GstMediaDevice device;
+    device.SetFileName(servers.Mp3Stream());
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
+    servers.KillIcecast();
+    bool triedAgain = false;
+    std::optional<std::string> error;
     EXPECT_TRUE(PumpUntil(device, [&] {
+        triedAgain = triedAgain || device.Stream().reconnecting;
         if (!error) error = device.TakeLastError();
         return error.has_value() || device.Stream().endedByServer;
     }));
+    EXPECT_TRUE(triedAgain);
+    ASSERT_TRUE(error) << "the end was taken in silence";
+    EXPECT_NE(error->find(servers.Mp3Stream()), std::string::npos) << *error;
+    EXPECT_NE(error->find("refused"), std::string::npos) << *error;
     EXPECT_NE(device.Mode(), MediaMode::Playing);
+    EXPECT_FALSE(device.Stream().reconnecting);
     EXPECT_FALSE(device.TakeLastError()) << "told once";
 
-    std::cout << "    the device met " << (error ? "the error \"" + *error + "\"" : std::string("the end")) << "\n";
     servers.Start();
     device.Stop();
     device.Play();
     EXPECT_EQ(device.Mode(), MediaMode::Playing);
     EXPECT_TRUE(PumpUntil(device, [&] { return device.Mode() == MediaMode::Playing && device.Position() > 500; }))
         << device.Position() << " " << device.TakeLastError().value_or("");
+}
+
+// A stop while the device tries again ends the tries: nothing is told after it, and the server,
+// back later, is not connected to until Play.
+TEST(RadioDevice, AStopWhileTryingAgainEndsTheTries)
+{
+    test::TempDir dir("rorizu-radio");
+    RadioServers servers(dir.path().string());
+    GstMediaDevice device;
+    device.SetFileName(servers.Mp3Stream());
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
+    servers.KillIcecast();
+    ASSERT_TRUE(PumpUntil(device, [&] { return device.Stream().reconnecting || device.TakeLastError().has_value(); }));
+    ASSERT_TRUE(device.Stream().reconnecting);
+    device.Stop();
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    EXPECT_FALSE(device.Stream().reconnecting);
+    servers.Start();
+    // Longer than the tries would have lasted.
+    std::this_thread::sleep_for(12s);
+    device.Pump();
+    EXPECT_FALSE(device.TakeLastError());
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    EXPECT_EQ(Listeners(servers, "/live.mp3"), 0);
+    device.Play();
+    EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
 }
 
 }  // namespace
