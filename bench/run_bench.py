@@ -136,9 +136,10 @@ def floor_player(gst_play, path, kind):
     if not gst_play:
         return "gst-play-1.0", None
     if kind == "WMV":
-        # Sound and the software volume only: what gst-play does with a sound file.
+        # Sound and the software volume only: what gst-play does with a sound file. A video sink is
+        # named all the same: left to choose one, playbin's probe of DirectFB crashes here.
         return "gst-play-1.0 sound alone", [gst_play, "-q", "--no-interactive", "--flags=0x12",
-                                            "--audiosink=pulsesink", path]
+                                            "--audiosink=pulsesink", "--videosink=fakesink", path]
     return "gst-play-1.0", [gst_play, "-q", "--no-interactive", "--audiosink=pulsesink", path]
 
 

@@ -16,20 +16,21 @@ TrackEndAlarm::~TrackEndAlarm()
 
 void TrackEndAlarm::Set(Clock::time_point at)
 {
+    bool sooner = false;
     {
         std::lock_guard lock(mutex_);
+        sooner = !due_ || at < *due_;
         due_ = at;
     }
-    changed_.notify_all();
+    // Every tick sets or clears it. The thread wakes at the moment it waits for anyway and then
+    // looks again: only a moment that comes sooner needs it woken now.
+    if (sooner) changed_.notify_all();
 }
 
 void TrackEndAlarm::Clear()
 {
-    {
-        std::lock_guard lock(mutex_);
-        due_.reset();
-    }
-    changed_.notify_all();
+    std::lock_guard lock(mutex_);
+    due_.reset();
 }
 
 void TrackEndAlarm::Run()
