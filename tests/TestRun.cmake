@@ -75,8 +75,9 @@ foreach(folder rules platform stress ui reliability desktop)
     if(test MATCHES "^PauseResume\\.")
       set_tests_properties("${test}" PROPERTIES RUN_SERIAL ON)
     endif()
-    # The stress program's changes take most of a minute: started first, they end with the rest.
-    if(folder STREQUAL "stress")
+    # The stress program's changes take most of a minute, and the radio tests, one at a time, some
+    # minutes in all: started first, they end with the rest.
+    if(folder STREQUAL "stress" OR test MATCHES "${radio}")
       set_tests_properties("${test}" PROPERTIES COST 1000)
     endif()
   endforeach()
