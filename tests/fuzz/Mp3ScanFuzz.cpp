@@ -64,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (found) {
         Require(found->frames > 0);
         Require(IsMpegRate(found->sampleRate));
-        // Layer I frames hold 384 samples, the others 576 or 1152.
-        Require(found->samples >= 384 * found->frames);
+        // Layer I frames hold 384 samples, the others 576 or 1152; an encoder's tag takes off at
+        // most its delay and padding, 12 bits each, and never more than there is.
+        Require(found->samples >= 0);
+        Require(found->samples >= 384 * found->frames - 2 * 4095);
         Require(found->samples <= 1152 * found->frames);
         // No frame is shorter than 24 bytes (8 kbit/s MPEG-2 layer III at 24 kHz).
         Require(found->frames <= static_cast<int64_t>(size / 24));
