@@ -56,6 +56,17 @@ struct GFreeChars {
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeChars>;
 
+// GLib's own objects (GIO's sockets among them) and parsed addresses.
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+struct GUriUnref {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
 // A new element or pad comes with a floating reference; sinking it makes the handle its owner, and
 // whatever it is handed to takes a reference of its own.
 template <class T>

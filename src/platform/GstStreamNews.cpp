@@ -19,16 +19,6 @@ bool IsWebAddress(const std::string& name)
 
 namespace {
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-struct GUriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
 constexpr const char* kStationKey = "rorizu-station";
 
 std::string TagText(const GstTagList* tags, const char* tag)

@@ -5,27 +5,11 @@
 #include <memory>
 #include <optional>
 
+#include "platform/GstHandles.h"
+
 namespace rorizu {
 
 namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-struct GUriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-struct GFreeChars {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GCharPtrFree = std::unique_ptr<gchar, GFreeChars>;
 
 // Each read waits this long at most, so that the overall bound and a cancel are looked at often.
 constexpr guint kStepSeconds = 1;
@@ -150,7 +134,7 @@ HttpFetchResult FetchFromWeb(const std::string& address, std::size_t limit, std:
         if (response->location.empty()) return {{}, "A redirect to nowhere"};
         GUriPtr next(g_uri_parse_relative(uri.get(), response->location.c_str(), G_URI_FLAGS_NONE, nullptr));
         if (!next) return {{}, "A redirect to nowhere"};
-        GCharPtrFree text(g_uri_to_string(next.get()));
+        GCharPtr text(g_uri_to_string(next.get()));
         current = text.get();
         // A redirect away from the web (to a file:) is not followed.
         const char* scheme = g_uri_get_scheme(next.get());

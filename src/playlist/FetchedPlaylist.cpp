@@ -1,5 +1,6 @@
 #include "playlist/FetchedPlaylist.h"
 
+#include "playlist/AsciiCase.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistReading.h"
 #include "playlist/WebAddress.h"
@@ -7,19 +8,6 @@
 namespace rorizu {
 
 namespace {
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix)
-{
-    if (text.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (Lower(text[text.size() - suffix.size() + i]) != suffix[i]) return false;
-    return true;
-}
 
 // The last part of the address's path: what tells an M3U without its header by name, and no
 // folder, so that a relative entry stays relative and is dropped as a local one.
@@ -37,7 +25,7 @@ bool NamesAPlaylist(std::string_view address)
     if (!IsWebAddress(address)) return false;
     const std::string_view path = address.substr(0, address.find_first_of("?#"));
     for (std::string_view suffix : {".pls", ".m3u", ".m3u8", ".xspf"})
-        if (EndsWithIgnoringCase(path, suffix)) return true;
+        if (EndsWithIgnoringAsciiCase(path, suffix)) return true;
     return false;
 }
 

@@ -3,16 +3,12 @@
 #include <map>
 #include <string>
 
+#include "playlist/AsciiCase.h"
 #include "playlist/TextLines.h"
 
 namespace rorizu {
 
 namespace {
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsBlank(char c)
 {
@@ -24,14 +20,6 @@ std::string_view Trimmed(std::string_view text)
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (AsciiLower(text[i]) != lower[i]) return false;
-    return true;
 }
 
 // The number after `name` in a key such as "File12", without its leading zeros; nothing when the

@@ -1,5 +1,6 @@
 #include "playlist/M3uFile.h"
 
+#include "playlist/AsciiCase.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/TextLines.h"
 
@@ -7,32 +8,9 @@ namespace rorizu {
 
 namespace {
 
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
-{
-    if (text.size() < suffix.size()) return false;
-    text.remove_prefix(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (AsciiLower(text[i]) != suffix[i]) return false;
-    return true;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool StartsWithExtinf(std::string_view line)
-{
-    constexpr std::string_view kTag = "#extinf:";
-    if (line.size() < kTag.size()) return false;
-    for (std::size_t i = 0; i < kTag.size(); ++i)
-        if (AsciiLower(line[i]) != kTag[i]) return false;
-    return true;
 }
 
 std::string_view TitleOfExtinf(std::string_view line)
@@ -63,7 +41,7 @@ PlaylistContents ParseM3uText(std::string_view bytes, std::string_view folder)
         while (first < line.size() && IsBlank(line[first])) ++first;
         if (first == line.size()) continue;
         if (line[first] == '#') {
-            if (StartsWithExtinf(line.substr(first))) title = TitleOfExtinf(line.substr(first));
+            if (StartsWithIgnoringAsciiCase(line.substr(first), "#extinf:")) title = TitleOfExtinf(line.substr(first));
             continue;
         }
         // A NUL cannot be part of a name: the line is damaged, the others are not.

@@ -1,22 +1,9 @@
 #include "playlist/PlaylistEntries.h"
 
+#include "playlist/AsciiCase.h"
 #include "playlist/FileUri.h"
 
 namespace rorizu {
-
-namespace {
-
-bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix)
-{
-    if (text.size() < lowerPrefix.size()) return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lowerPrefix[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::vector<std::string> PlaylistContents::Paths() const
 {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/CueSheet.h"
+#include "playlist/AsciiCase.h"
 #include "playlist/IniPlsFile.h"
 #include "playlist/M3uFile.h"
 #include "playlist/PlaylistFile.h"
@@ -23,16 +24,6 @@ struct Sniffed {
 
 // Far more than the blank lines and the XML declaration before a playlist's first mark of its own.
 constexpr std::size_t kSniffedBytes = 4096;
-
-bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix)
-{
-    if (text.size() < lowerPrefix.size()) return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lowerPrefix[i]) return false;
-    }
-    return true;
-}
 
 bool HoldsIniPls(const Sniffed& file)
 {

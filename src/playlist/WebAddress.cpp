@@ -1,27 +1,15 @@
 #include "playlist/WebAddress.h"
 
+#include "playlist/AsciiCase.h"
+
 namespace rorizu {
-
-namespace {
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool IsWebAddress(std::string_view entry)
 {
     // A host must follow: "http://" alone names nothing.
     for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-        if (StartsWithIgnoringCase(entry, scheme)) return entry.size() > scheme.size() && entry[scheme.size()] != '/';
+        if (StartsWithIgnoringAsciiCase(entry, scheme))
+            return entry.size() > scheme.size() && entry[scheme.size()] != '/';
     }
     return false;
 }
