@@ -4,8 +4,12 @@
 # every benchmark several times and prints one table, which it also writes into bench/README.md.
 #
 # usage: scripts/bench.sh [--quick]
-#   --quick  one short run of everything, to see that the benchmarks still work; never fails for
-#            slowness, and leaves bench/README.md alone.
+#        scripts/bench.sh --screen [OTHER_RORIZU]
+#   --quick   one short run of everything, to see that the benchmarks still work; never fails for
+#             slowness, and leaves bench/README.md alone.
+#   --screen  only the window against the sound (bench/screen_timing.py, on servers of its own),
+#             for this build's player and, when given, another build's beside it; prints its table
+#             and leaves bench/README.md alone.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RORIZU_BENCH_BUILD:-$root/build-bench}
@@ -13,6 +17,14 @@ quick=()
 [ "${1:-}" = "--quick" ] && quick=(--quick)
 
 "$root/scripts/install-deps.sh" bench
+
+if [ "${1:-}" = "--screen" ]; then
+  cmake -S "$root" --preset bench -B "$build" >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target rorizu
+  players=(--player "this=$build/src/rorizu")
+  [ -n "${2:-}" ] && players+=(--player "other=$2")
+  exec python3 "$root/bench/screen_timing.py" "${players[@]}"
+fi
 
 cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target rorizu rorizu-harness tick_bench device_bench playlist_bench \

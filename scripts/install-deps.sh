@@ -11,6 +11,7 @@ test_pkgs=(libgtest-dev libgmock-dev gstreamer1.0-tools pulseaudio xvfb x11-util
            clang libclang-rt-14-dev clang-format dbus-daemon libglib2.0-bin lame)
 bench_pkgs=(libbenchmark-dev hyperfine valgrind linux-perf gstreamer1.0-plugins-base-apps
             mpv audacious)
+bench_pkgs+=(xdotool libx11-6 libxtst6)  # bench/screen_timing.py: finds the window, grabs it, clicks (XTest)
 # The desktop's conventions: Qt's own texts in the user's language; the test of it makes a locale.
 run_pkgs+=(qt6-translations-l10n)
 test_pkgs+=(locales)
