@@ -77,7 +77,7 @@ void GstMediaDevice::BeginTries(std::string reason)
             pipe->demuxers = 0;
             pipe->sinkBeganHandedOver = false;
             std::optional<guint> group;
-            std::optional<EMCIDeviceError> failure =
+            std::optional<gst::PipelineFailure> failure =
                 gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), tries->cancelled, group);
             if (tries->cancelled) break;
             if (!failure) {
