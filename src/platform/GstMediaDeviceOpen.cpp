@@ -265,6 +265,7 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         pipe->demuxers = 0;
         pipe->sinkBeganHandedOver = false;
         pipe->joinRunningNs = -1;
+        pipe->flow.Clear();
         std::optional<guint> group;
         std::optional<gst::PipelineFailure> failed =
             gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);

@@ -40,8 +40,10 @@ StreamStatus GstMediaDevice::Stream() const
     status.live = true;
     status.endedByServer = wanted_ == MediaMode::Playing && actual_.ended;
     status.reconnecting = tries_ != nullptr;
-    // Nothing is buffered while the connection is let go or tried again.
-    if (reconnect_ || tries_) status.bufferingPercent = 100;
+    // Nothing is buffered while the connection is let go or tried again; and a buffer below its mark
+    // is no news while the sound keeps up (the device never waits for the mark: what comes plays).
+    if (reconnect_ || tries_ || (status.bufferingPercent < 100 && pipeline_->flow.KeepsUp()))
+        status.bufferingPercent = 100;
     return status;
 }
 
