@@ -63,19 +63,24 @@ bool HasPausedSinkTask(GstElement* element)
 // An element inside the playbin whose streaming task has stopped short of its work: it gave up (a demuxer that cannot
 // read its header pauses its task). What it said about it may never reach the bus: decodebin drops the errors of an
 // element it is still trying out, and on a busy machine the element's own thread can fail before decodebin has finished
-// trying it. GStreamer's text for what such an element failed at; empty when none has.
-std::string GivenUpElementText(GstElement* playbin)
-{
+// trying it. What such an element failed at, as a stream error's code and GStreamer's text for it;
+// an empty text when none has.
+struct GivenUp {
     std::string text;
-    AnyOf<GstElement>(gst_bin_iterate_recurse(GST_BIN(playbin)), [&text](GstElement* element) {
+    gint code = 0;
+};
+GivenUp GivenUpElement(GstElement* playbin)
+{
+    GivenUp givenUp;
+    AnyOf<GstElement>(gst_bin_iterate_recurse(GST_BIN(playbin)), [&givenUp](GstElement* element) {
         if (!HasPausedSinkTask(element) || DoneOrReadFrom(element)) return false;
         GstElementFactory* factory = gst_element_get_factory(element);
         const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-        text = klass && std::strstr(klass, "Demux") ? GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX)
-                                                    : GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED);
+        givenUp.code = klass && std::strstr(klass, "Demux") ? GST_STREAM_ERROR_DEMUX : GST_STREAM_ERROR_FAILED;
+        givenUp.text = GstErrorText(GST_STREAM_ERROR, givenUp.code);
         return true;
     });
-    return text;
+    return givenUp;
 }
 
 // A demuxer whose task stopped on an error of its own posts that error, then "Internal data stream
@@ -178,7 +183,7 @@ void DropBusMessages(GstBus* bus)
     while (GstMessagePtr message{gst_bus_pop(bus)}) {}
 }
 
-std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled,
+std::optional<PipelineFailure> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled,
                                                std::optional<guint>& streamGroup)
 {
     // A decoder or demuxer that is not installed is asked for before the error that follows; the
@@ -193,10 +198,15 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
     };
     // The error, with what it says failed.
     const auto failure = [&](GstMessage* message) {
-        if (!message) return EMCIDeviceError(withMissing(kUnknownError));
+        if (!message) return PipelineFailure{EMCIDeviceError(withMissing(kUnknownError))};
         if (DemuxerStoppedOnItsOwnError(message))
-            return EMCIDeviceError(withMissing(GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX)));
-        return EMCIDeviceError(withMissing(ErrorText(message)), ErrorKind(message, playbin));
+            return PipelineFailure{EMCIDeviceError(withMissing(GstErrorText(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX))),
+                                   GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX};
+        GError* raw = nullptr;
+        gst_message_parse_error(message, &raw, nullptr);
+        const GErrorPtr error(raw);
+        return PipelineFailure{EMCIDeviceError(withMissing(ErrorText(message)), ErrorKind(message, playbin)),
+                               error ? error->domain : 0, error ? error->code : 0};
     };
     const GstStateChangeReturn change = gst_element_set_state(playbin, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE) {
@@ -219,14 +229,14 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
         if (!message) {
             // Its error may still be on its way; an element that has given up a while later said
             // why to nobody.
-            const std::string givenUp = GivenUpElementText(playbin);
+            const GivenUp givenUp = GivenUpElement(playbin);
             const auto now = std::chrono::steady_clock::now();
-            if (givenUp.empty()) {
+            if (givenUp.text.empty()) {
                 givenUpSince.reset();
             } else if (!givenUpSince) {
                 givenUpSince = now;
             } else if (now - *givenUpSince >= kGivenUpBound) {
-                return EMCIDeviceError(withMissing(givenUp));
+                return PipelineFailure{EMCIDeviceError(withMissing(givenUp.text)), GST_STREAM_ERROR, givenUp.code};
             }
             continue;
         }
@@ -244,7 +254,7 @@ std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus,
         }
         if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(playbin)) return std::nullopt;
     }
-    return NoAnswer();
+    return PipelineFailure{NoAnswer()};
 }
 
 }  // namespace rorizu::gst

@@ -28,11 +28,20 @@ std::string MissingPluginText(GstMessage* message);
 
 void DropBusMessages(GstBus* bus);
 
+// A failure of the pipeline: the error as the player tells it, in the user's language, and the
+// domain and code of GStreamer's error it came from, which no translation changes (0 for a failure
+// no error message said).
+struct PipelineFailure {
+    EMCIDeviceError error;
+    GQuark domain = 0;
+    gint code = 0;
+};
+
 // Sets the pipeline to PAUSED on the file it was given and waits until it has prerolled; the error,
 // if any. Runs on the pipeline's thread, until done or until `cancelled` is set: the caller, who
 // can tell a slow file from a stuck one, decides how long that may take. `streamGroup` is the group
 // of streams the pipeline said it began the file with.
-std::optional<EMCIDeviceError> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled,
+std::optional<PipelineFailure> PrerollPipeline(GstElement* playbin, GstBus* bus, const std::atomic<bool>& cancelled,
                                                std::optional<guint>& streamGroup);
 
 }  // namespace rorizu::gst

@@ -265,10 +265,14 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         pipe->demuxers = 0;
         pipe->sinkBeganHandedOver = false;
         pipe->joinRunningNs = -1;
+        pipe->flow.Clear();
         std::optional<guint> group;
-        std::optional<EMCIDeviceError> failure =
+        std::optional<gst::PipelineFailure> failed =
             gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);
-        if (failure && gst::IsWebAddress(uri)) failure = gst::WithNetworkReason(uri, std::move(*failure));
+        std::optional<EMCIDeviceError> failure;
+        if (failed)
+            failure =
+                gst::IsWebAddress(uri) ? gst::WithNetworkReason(uri, std::move(*failed)) : std::move(failed->error);
         {
             std::lock_guard lock(job->mutex);
             job->streamGroup = group;

@@ -12,6 +12,7 @@
 #include "platform/GstHandles.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseLoopKeeper.h"
+#include "platform/SoundFlow.h"
 
 // What GstMediaDevice's parts share: the playbin with what its streaming threads reach. Seen only by
 // the files of the device.
@@ -45,6 +46,8 @@ struct GstMediaDevice::Pipeline {
     // The running time at which the file handed over is first heard; -1 until the sink has its
     // segment, or when it cannot tell.
     std::atomic<std::int64_t> joinRunningNs{-1};
+    // How much sound has reached the audio sink lately, against the time it takes to play.
+    SoundFlow flow;
     GstElementPtr playbin;
     GstBusPtr bus;
     GstElementPtr audioSink;  // the sink itself, inside the bin that playbin is given

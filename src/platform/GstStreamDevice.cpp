@@ -40,8 +40,10 @@ StreamStatus GstMediaDevice::Stream() const
     status.live = true;
     status.endedByServer = wanted_ == MediaMode::Playing && actual_.ended;
     status.reconnecting = tries_ != nullptr;
-    // Nothing is buffered while the connection is let go or tried again.
-    if (reconnect_ || tries_) status.bufferingPercent = 100;
+    // Nothing is buffered while the connection is let go or tried again; and a buffer below its mark
+    // is no news while the sound keeps up (the device never waits for the mark: what comes plays).
+    if (reconnect_ || tries_ || (status.bufferingPercent < 100 && pipeline_->flow.KeepsUp()))
+        status.bufferingPercent = 100;
     return status;
 }
 
@@ -77,7 +79,7 @@ void GstMediaDevice::BeginTries(std::string reason)
             pipe->demuxers = 0;
             pipe->sinkBeganHandedOver = false;
             std::optional<guint> group;
-            std::optional<EMCIDeviceError> failure =
+            std::optional<gst::PipelineFailure> failure =
                 gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), tries->cancelled, group);
             if (tries->cancelled) break;
             if (!failure) {

@@ -61,12 +61,38 @@ std::string StationOf(GstElement* playbin)
     return station ? station : "";
 }
 
-EMCIDeviceError WithNetworkReason(const std::string& address, EMCIDeviceError error)
+namespace {
+
+enum class NetworkAsked {
+    Not,             // the error says why itself (a 404's reason, a decoder's)
+    IfItFails,       // the connection's own failure says more; one that connects leaves the error as it is
+    WhateverItSays,  // the source stopped without a word: a connection that works sent nothing
+};
+
+NetworkAsked WhenToAsk(const PipelineFailure& failure)
 {
-    const std::string said = error.what();
-    // basesrc's words for a source that stopped with an error it did not post, and typefind's for
-    // one that gave nothing to look at.
-    if (said != "Internal data stream error." && said != "Stream doesn't contain enough data.") return error;
+    if (failure.domain == GST_STREAM_ERROR) {
+        // basesrc's flow error for a source that stopped with an error it did not post.
+        if (failure.code == GST_STREAM_ERROR_FAILED) return NetworkAsked::WhateverItSays;
+        // typefind's, when nothing (or too little) came to look at.
+        if (failure.code == GST_STREAM_ERROR_TYPE_NOT_FOUND) return NetworkAsked::IfItFails;
+    }
+    // souphttpsrc's own: a name it could not resolve, a connection, a secure set-up or a read that
+    // failed. A 404 is NOT_FOUND too, and connects: its reason stands.
+    if (failure.domain == GST_RESOURCE_ERROR &&
+        (failure.code == GST_RESOURCE_ERROR_NOT_FOUND || failure.code == GST_RESOURCE_ERROR_OPEN_READ ||
+         failure.code == GST_RESOURCE_ERROR_READ))
+        return NetworkAsked::IfItFails;
+    return NetworkAsked::Not;
+}
+
+}  // namespace
+
+EMCIDeviceError WithNetworkReason(const std::string& address, PipelineFailure failure)
+{
+    EMCIDeviceError& error = failure.error;
+    const NetworkAsked ask = WhenToAsk(failure);
+    if (ask == NetworkAsked::Not) return error;
     GUriPtr uri(g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr));
     if (!uri || !g_uri_get_host(uri.get())) return error;
     const bool secure = g_ascii_strcasecmp(g_uri_get_scheme(uri.get()), "https") == 0;
@@ -76,8 +102,10 @@ EMCIDeviceError WithNetworkReason(const std::string& address, EMCIDeviceError er
     GError* raw = nullptr;
     GObjectPtr<GSocketConnection> connection(g_socket_client_connect_to_host(
         client.get(), g_uri_get_host(uri.get()), static_cast<guint16>(port), nullptr, &raw));
-    GErrorPtr failure(raw);
-    if (!connection) return EMCIDeviceError(failure && failure->message ? failure->message : said, error.Kind());
+    GErrorPtr refusal(raw);
+    if (!connection)
+        return EMCIDeviceError(refusal && refusal->message ? refusal->message : error.what(), error.Kind());
+    if (ask == NetworkAsked::IfItFails) return error;
     // It takes a connection: what it did not do was send a stream.
     return EMCIDeviceError("The server took the connection and sent nothing within " +
                                std::to_string(kNetworkTimeoutSeconds) + " seconds",

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/GstBusMessages.h"
 #include "platform/MediaDevice.h"
 #include "platform/PlayerError.h"
 
@@ -29,9 +30,11 @@ void SetUpNetworkSource(GstElement* playbin, GstElement* source);
 std::string StationOf(GstElement* playbin);
 
 // A preroll of an address that failed with no word of why (souphttpsrc says only "Internal data
-// stream error" when it cannot connect): the reason asked of the network itself, on the calling
-// thread (the pipeline's), bounded by kNetworkTimeoutSeconds. Any other error is kept.
-EMCIDeviceError WithNetworkReason(const std::string& address, EMCIDeviceError error);
+// stream error" when it cannot connect, typefind that nothing came), or with the source's own
+// words for a connection that failed: the reason asked of the network itself, on the calling
+// thread (the pipeline's), bounded by kNetworkTimeoutSeconds. Told by the error's domain and code,
+// never by its words, which come in the user's language. Any other error is kept as it is.
+EMCIDeviceError WithNetworkReason(const std::string& address, PipelineFailure failure);
 
 // Takes in a tag or buffering message of the open stream: the title and the station when a tag
 // list names them, the percentage while it buffers.

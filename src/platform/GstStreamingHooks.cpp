@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -179,6 +180,20 @@ GstPadProbeReturn FollowSinkEvents(GstPad* pad, GstPadProbeInfo* info, gpointer 
     return GST_PAD_PROBE_OK;
 }
 
+// The sound each buffer brings to the sink, in the one output format (16 bits, two channels, 44.1
+// kHz) when the buffer does not say.
+GstPadProbeReturn CountSinkSound(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) return GST_PAD_PROBE_OK;
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    const std::int64_t ns = GST_CLOCK_TIME_IS_VALID(duration)
+                                ? static_cast<std::int64_t>(duration)
+                                : static_cast<std::int64_t>(gst_buffer_get_size(buffer)) * GST_SECOND / (44100 * 4);
+    static_cast<GstMediaDevice::Pipeline*>(data)->flow.Take(std::chrono::nanoseconds(ns));
+    return GST_PAD_PROBE_OK;
+}
+
 }  // namespace
 
 void ConnectStreamingHooks(GstMediaDevice::Pipeline& pipe)
@@ -203,6 +218,7 @@ void StopHandingOver(GstMediaDevice::Pipeline& pipe)
 void WatchAudioSinkEvents(GstPad* sinkPad, GstMediaDevice::Pipeline& pipe)
 {
     gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, FollowSinkEvents, &pipe, nullptr);
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, CountSinkSound, &pipe, nullptr);
 }
 
 }  // namespace rorizu::gst

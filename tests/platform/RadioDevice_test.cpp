@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+#include <gst/gst.h>
+
+#include <cerrno>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -9,6 +16,7 @@
 #include "RadioServers.h"
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
+#include "platform/GstStreamNews.h"
 
 // The GStreamer device on a station's stream from the real icecast2 server the test set-up runs
 // (scripts/radio-up.sh), and on servers that fail in the ways the network does.
@@ -164,6 +172,107 @@ TEST(RadioDevice, ANetworkThatFailsFailsTheOpenNamingTheAddressAndTheReason)
     }
     device.SetFileName(servers.Mp3Stream());
     EXPECT_NO_THROW(device.Open());
+}
+
+// The same failures with the user's locale in Russian, where GStreamer's and GLib's texts come
+// translated: the box still gives the network's reason (in the user's language), not only
+// GStreamer's generic words. Run in a child of its own started under that locale (GLib keeps the
+// first text of each errno it was asked for, so a process that met a refusal in English keeps it).
+constexpr const char* kInRussian = "RORIZU_TEST_IN_RUSSIAN";
+
+TEST(RadioDevice, ANetworkThatFailsInARussianLocaleStillGivesTheNetworksReason)
+{
+    if (std::getenv(kInRussian)) {
+        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "the C library does not know ru_RU.UTF-8";
+        gst_init(nullptr, nullptr);
+        // The locale took: GStreamer speaks Russian.
+        const std::unique_ptr<gchar, decltype(&g_free)> generic(
+            gst_error_get_message(GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND), g_free);
+        ASSERT_STRNE(generic.get(), "Could not determine type of stream.");
+        const std::string refusedReason = g_strerror(ECONNREFUSED);
+        ASSERT_NE(refusedReason, "Connection refused") << "the C library's texts are not Russian";
+        const LoopbackSocket refusing(false);
+        const LoopbackSocket silent(true);
+        struct Case {
+            const char* name;
+            std::string address;
+            std::string reason;
+        };
+        const Case cases[] = {
+            {"a refused port", refusing.Address(), refusedReason},
+            {"a server that accepts and says nothing", silent.Address(), "sent nothing within 5 seconds"},
+        };
+        GstMediaDevice device;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            device.SetFileName(c.address);
+            std::string error;
+            try {
+                device.Open();
+            } catch (const EMCIDeviceError& e) {
+                error = e.what();
+            }
+            EXPECT_NE(error.find(c.address), std::string::npos) << error;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+        return;
+    }
+    // Where the system has no ru_RU.UTF-8, one made for the child alone.
+    test::TempDir locales("rorizu-locale");
+    std::string locpath;
+    const std::string known = CommandOutput("locale -a").value_or("");
+    if (known.find("ru_RU.utf8") == std::string::npos) {
+        ASSERT_TRUE(CommandOutput("localedef -i ru_RU -f UTF-8 '" + (locales / "ru_RU.UTF-8") + "'"))
+            << "localedef could not make ru_RU.UTF-8 (Debian's locales package)";
+        locpath = "LOCPATH='" + locales.path().string() + "' ";
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::optional<std::string> out =
+        CommandOutput("env " + std::string(kInRussian) + "=1 LANGUAGE=ru LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 " +
+                      locpath + "'" + self +
+                      "' --gtest_filter=RadioDevice.ANetworkThatFailsInARussianLocaleStillGivesTheNetworksReason 2>&1; "
+                      "echo \"child's status $?\"");
+    ASSERT_TRUE(out);
+    EXPECT_NE(out->find("child's status 0"), std::string::npos) << *out;
+    EXPECT_NE(out->find("[  PASSED  ] 1 test"), std::string::npos) << *out;
+}
+
+// Whether the network is asked is told by GStreamer's error domain and code, whatever language its
+// words come in: typefind's "nothing came" in Russian on a refused port gives the refusal; the
+// source's silent stop on a server that connects gives "sent nothing"; a 404, whose reason is its
+// own, and a decoder's error are kept as they came.
+TEST(RadioDevice, TheNetworkIsAskedByTheErrorsCodeNotItsWords)
+{
+    RadioServers servers;
+    const LoopbackSocket refusing(false);
+    const LoopbackSocket silent(true);
+    struct Case {
+        const char* name;
+        std::string address;
+        GQuark domain;
+        gint code;
+        const char* said;
+        const char* shown;  // a part of what the box says
+    };
+    const Case cases[] = {
+        {"typefind, translated, on a refused port", refusing.Address(), GST_STREAM_ERROR,
+         GST_STREAM_ERROR_TYPE_NOT_FOUND, "Поток содержит недостаточно данных.", "refused"},
+        {"the source's stop, translated, on a silent server", silent.Address(), GST_STREAM_ERROR,
+         GST_STREAM_ERROR_FAILED, "Внутренняя ошибка потока данных.", "sent nothing within 5 seconds"},
+        {"souphttpsrc's failed connection, translated, on a refused port", refusing.Address(), GST_RESOURCE_ERROR,
+         GST_RESOURCE_ERROR_OPEN_READ, "Не удалось установить соединение с сервером.", "refused"},
+        {"a 404 from a server that answers", servers.Icecast() + "/nothing.mp3", GST_RESOURCE_ERROR,
+         GST_RESOURCE_ERROR_NOT_FOUND, "Not Found", "Not Found"},
+        {"not a stream, from a server that answers", servers.Http() + "/station.pls", GST_STREAM_ERROR,
+         GST_STREAM_ERROR_TYPE_NOT_FOUND, "Не удалось определить тип потока.", "Не удалось определить тип потока."},
+        {"a decoder's error on a refused port", refusing.Address(), GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE,
+         "Could not decode stream.", "Could not decode stream."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = gst::WithNetworkReason(c.address, {EMCIDeviceError(c.said), c.domain, c.code}).what();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    }
 }
 
 // A file on a web server plays as it downloads, with its length, and seeks.

@@ -98,6 +98,16 @@ public:
         }
         return std::nullopt;
     }
+    // The capture time of the first sample of a sound that began after `after` and went on without a
+    // break for at least `lasting`; none heard so far.
+    std::optional<Clock::time_point> FirstSoundLasting(Clock::time_point after, std::chrono::milliseconds lasting)
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& segment : segments_) {
+            if (segment.start >= after && segment.end - segment.start >= lasting) return segment.start;
+        }
+        return std::nullopt;
+    }
     // When the monitor last carried loud sound.
     Clock::time_point LastLoudSound()
     {

@@ -27,6 +27,8 @@ public:
     RadioServers(const RadioServers&) = delete;
     RadioServers& operator=(const RadioServers&) = delete;
 
+    // The folder of their configuration, logs and the web server's files (www/).
+    const std::string& Dir() const { return dir_; }
     std::string Icecast() const { return "http://127.0.0.1:" + ReadLine(dir_ + "/icecast.port"); }
     std::string Http() const { return "http://127.0.0.1:" + ReadLine(dir_ + "/http.port"); }
     std::string Mp3Stream() const { return Icecast() + "/live.mp3"; }
