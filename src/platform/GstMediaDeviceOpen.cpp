@@ -268,7 +268,13 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         std::optional<guint> group;
         std::optional<EMCIDeviceError> failure =
             gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);
-        if (failure && gst::IsWebAddress(uri)) failure = gst::WithNetworkReason(uri, std::move(*failure));
+        if (failure && gst::IsWebAddress(uri)) {
+            const std::string playlist = gst::ServedPlaylistOf(pipe->playbin.get());
+            failure = playlist.empty()
+                          ? gst::WithNetworkReason(uri, std::move(*failure))
+                          : EMCIDeviceError("The server sends a station's playlist (" + playlist + "), not a stream",
+                                            DeviceErrorKind::Playlist);
+        }
         {
             std::lock_guard lock(job->mutex);
             job->streamGroup = group;
