@@ -5,7 +5,8 @@
 #    system service), fed by ffmpeg from a generated tone on /live.mp3 (ICY titles every 8 KiB) and
 #    /live.ogg; scripts/radio-title.sh DIR MOUNT TITLE changes the song on air;
 #  - a plain HTTP server on DIR/www: station.pls, station.m3u, remote.pls (a local path and a
-#    file:// entry among web ones) and tone.mp3, a file played as it downloads.
+#    file:// entry among web ones), named.pls/.m3u/.xspf (a title of each format) and tone.mp3, a
+#    file played as it downloads; /listen?of=FILE&as=TYPE serves FILE as TYPE (radio-http.py).
 set -euo pipefail
 dir=${1:?usage: radio-up.sh DIR}
 mkdir -p "$dir"
@@ -102,9 +103,15 @@ printf '[playlist]\nNumberOfEntries=1\nFile1=%s/live.mp3\nTitle1=Rorizu Test FM\
 printf '#EXTM3U\n#EXTINF:-1,Rorizu Test FM (Ogg)\n%s/live.ogg\n' "$base" >"$dir/www/station.m3u"
 printf '[playlist]\nNumberOfEntries=3\nFile1=/etc/passwd\nFile2=file:///etc/hostname\nFile3=%s/live.mp3\nVersion=2\n' \
   "$base" >"$dir/www/remote.pls"
+# Each format's title for a station, unlike the icy-name its server gives it.
+printf '[playlist]\nNumberOfEntries=1\nFile1=%s/live.mp3\nTitle1=Станция из PLS\nVersion=2\n' "$base" >"$dir/www/named.pls"
+printf '#EXTM3U\n#EXTINF:-1,Станция из M3U\n%s/live.mp3\n' "$base" >"$dir/www/named.m3u"
+printf '<?xml version="1.0"?>\n<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList><track><location>%s/live.ogg</location><title>Станция из XSPF</title></track></trackList></playlist>\n' \
+  "$base" >"$dir/www/named.xspf"
 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20" -ac 2 \
   -c:a libmp3lame -b:a 128k "$dir/www/tone.mp3"
-nohup python3 -m http.server --bind 127.0.0.1 --directory "$dir/www" "$http_port" >"$dir/http.log" 2>&1 &
+# /listen?of=FILE&as=TYPE serves a file as any media type, as a station's link without an extension.
+nohup python3 "$here/radio-http.py" "$dir/www" "$http_port" >"$dir/http.log" 2>&1 &
 echo $! >"$dir/http.pid"
 for _ in $(seq 1 100); do
   curl -s -o /dev/null "http://127.0.0.1:$http_port/station.pls" && break

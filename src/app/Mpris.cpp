@@ -352,7 +352,9 @@ QVariantMap MprisService::Metadata()
     // A station's song on air is its title, as it changes.
     if (const StreamStatus stream = device.Stream(); stream.live) {
         map.insert(QStringLiteral("xesam:url"), QString::fromStdString(path));
-        tags.title = stream.title.empty() ? stream.station : stream.title;
+        tags.title = !stream.title.empty()                     ? stream.title
+                     : !app_.state.CurrentStationTitle.empty() ? app_.state.CurrentStationTitle
+                                                               : stream.station;
     }
     map.insert(QStringLiteral("xesam:title"),
                tags.title.empty() ? FromBytes(ShownName(path)) : QString::fromStdString(tags.title));

@@ -270,9 +270,15 @@ std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
         std::optional<gst::PipelineFailure> failed =
             gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), job->cancelled, group);
         std::optional<EMCIDeviceError> failure;
-        if (failed)
-            failure =
-                gst::IsWebAddress(uri) ? gst::WithNetworkReason(uri, std::move(*failed)) : std::move(failed->error);
+        if (failed && gst::IsWebAddress(uri)) {
+            const std::string playlist = gst::ServedPlaylistOf(pipe->playbin.get());
+            failure = playlist.empty()
+                          ? gst::WithNetworkReason(uri, std::move(*failed))
+                          : EMCIDeviceError("The server sends a station's playlist (" + playlist + "), not a stream",
+                                            DeviceErrorKind::Playlist);
+        } else if (failed) {
+            failure = std::move(failed->error);
+        }
         {
             std::lock_guard lock(job->mutex);
             job->streamGroup = group;

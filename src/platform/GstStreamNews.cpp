@@ -20,6 +20,7 @@ bool IsWebAddress(const std::string& name)
 namespace {
 
 constexpr const char* kStationKey = "rorizu-station";
+constexpr const char* kServedPlaylistKey = "rorizu-served-playlist";
 
 std::string TagText(const GstTagList* tags, const char* tag)
 {
@@ -29,11 +30,46 @@ std::string TagText(const GstTagList* tags, const char* tag)
     return owned.get();
 }
 
+// The Content-Type of the response headers souphttpsrc sends downstream before any data.
+std::string ContentTypeOf(const GstStructure* headers)
+{
+    if (!headers || !gst_structure_has_name(headers, "http-headers")) return {};
+    const GValue* response = gst_structure_get_value(headers, "response-headers");
+    if (!response || !GST_VALUE_HOLDS_STRUCTURE(response)) return {};
+    const GstStructure* fields = gst_value_get_structure(response);
+    for (gint i = 0; fields && i < gst_structure_n_fields(fields); ++i) {
+        const gchar* name = gst_structure_nth_field_name(fields, static_cast<guint>(i));
+        if (g_ascii_strcasecmp(name, "content-type") != 0) continue;
+        const GValue* value = gst_structure_get_value(fields, name);
+        return value && G_VALUE_HOLDS_STRING(value) && g_value_get_string(value) ? g_value_get_string(value) : "";
+    }
+    return {};
+}
+
+// A station's link whose server sends a playlist: GStreamer would only find no type for the text,
+// so the preroll is failed at once, and the open tells the playlist's type.
+void TakeServedPlaylist(GstPad* pad, GstEvent* event, GstElement* playbin)
+{
+    const std::string type = ContentTypeOf(gst_event_get_structure(event));
+    if (!IsPlaylistContentType(type)) return;
+    g_object_set_data_full(G_OBJECT(playbin), kServedPlaylistKey, g_strdup(type.c_str()), g_free);
+    const std::string text = "The server sends a station's playlist (" + type + "), not a stream";
+    GErrorPtr error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE, text.c_str()));
+    GstBusPtr bus(gst_element_get_bus(playbin));
+    GstObjectPtr<GstElement> source(gst_pad_get_parent_element(pad));
+    if (bus)
+        gst_bus_post(bus.get(),
+                     gst_message_new_error(GST_OBJECT(source ? source.get() : playbin), error.get(), nullptr));
+}
+
 // On the source's streaming thread: souphttpsrc sends the server's icy-name downstream as the
-// organization, before any sound, so it is known by the time the preroll is done.
-GstPadProbeReturn KeepStation(GstPad*, GstPadProbeInfo* info, gpointer playbin)
+// organization, before any sound, so it is known by the time the preroll is done; before that,
+// the server's headers.
+GstPadProbeReturn KeepStation(GstPad* pad, GstPadProbeInfo* info, gpointer playbin)
 {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event && GST_EVENT_TYPE(event) == GST_EVENT_CUSTOM_DOWNSTREAM_STICKY)
+        TakeServedPlaylist(pad, event, static_cast<GstElement*>(playbin));
     if (!event || GST_EVENT_TYPE(event) != GST_EVENT_TAG) return GST_PAD_PROBE_OK;
     GstTagList* tags = nullptr;
     gst_event_parse_tag(event, &tags);
@@ -51,6 +87,7 @@ void SetUpNetworkSource(GstElement* playbin, GstElement* source)
     // listener is told sooner.
     g_object_set(source, "timeout", kNetworkTimeoutSeconds, nullptr);
     g_object_set_data(G_OBJECT(playbin), kStationKey, nullptr);
+    g_object_set_data(G_OBJECT(playbin), kServedPlaylistKey, nullptr);
     GstPadPtr pad(gst_element_get_static_pad(source, "src"));
     if (pad) gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, KeepStation, playbin, nullptr);
 }
@@ -59,6 +96,27 @@ std::string StationOf(GstElement* playbin)
 {
     const auto* station = static_cast<const char*>(g_object_get_data(G_OBJECT(playbin), kStationKey));
     return station ? station : "";
+}
+
+std::string ServedPlaylistOf(GstElement* playbin)
+{
+    const auto* type = static_cast<const char*>(g_object_get_data(G_OBJECT(playbin), kServedPlaylistKey));
+    return type ? type : "";
+}
+
+bool IsPlaylistContentType(std::string_view contentType)
+{
+    std::string_view type = contentType.substr(0, contentType.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+    for (std::string_view playlist :
+         {"audio/x-scpls", "audio/scpls", "audio/x-mpegurl", "audio/mpegurl", "application/vnd.apple.mpegurl",
+          "application/x-mpegurl", "application/xspf+xml"}) {
+        if (type.size() == playlist.size() &&
+            g_ascii_strncasecmp(type.data(), playlist.data(), static_cast<gsize>(type.size())) == 0)
+            return true;
+    }
+    return false;
 }
 
 namespace {

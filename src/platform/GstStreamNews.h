@@ -2,6 +2,7 @@
 #include <gst/gst.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/GstBusMessages.h"
 #include "platform/MediaDevice.h"
@@ -28,6 +29,12 @@ inline constexpr const char* kStreamEndedText = "The server ended the stream";
 void SetUpNetworkSource(GstElement* playbin, GstElement* source);
 // The station's name the last network source of `playbin` was given; empty when none.
 std::string StationOf(GstElement* playbin);
+// The media type of a playlist (a station's PLS, M3U or XSPF) that the server of the last network
+// source of `playbin` said it sends instead of a stream; empty when it said none. Such a source's
+// preroll fails at once, on the source's first word.
+std::string ServedPlaylistOf(GstElement* playbin);
+// Whether a server's Content-Type (parameters after ';' aside, in any case) is a playlist's.
+bool IsPlaylistContentType(std::string_view contentType);
 
 // A preroll of an address that failed with no word of why (souphttpsrc says only "Internal data
 // stream error" when it cannot connect, typefind that nothing came), or with the source's own

@@ -125,14 +125,16 @@ HttpFetchResult FetchFromWeb(const std::string& address, std::size_t limit, std:
     const auto deadline = std::chrono::steady_clock::now() + bound;
     std::string current = address;
     for (int redirects = 0; redirects <= 3; ++redirects) {
-        GUriPtr uri(g_uri_parse(current.c_str(), G_URI_FLAGS_NONE, nullptr));
+        // Escapes kept as the address has them: decoded, a space or ';' in the query would be sent
+        // as it is, and a server takes it for a broken request.
+        GUriPtr uri(g_uri_parse(current.c_str(), G_URI_FLAGS_ENCODED, nullptr));
         if (!uri || !g_uri_get_host(uri.get())) return {{}, "Not a web address"};
         std::string error;
         std::optional<Response> response = Request(uri.get(), limit, deadline, cancelled, error);
         if (!response) return {{}, error};
         if (response->status < 300) return {std::move(response->body), {}};
         if (response->location.empty()) return {{}, "A redirect to nowhere"};
-        GUriPtr next(g_uri_parse_relative(uri.get(), response->location.c_str(), G_URI_FLAGS_NONE, nullptr));
+        GUriPtr next(g_uri_parse_relative(uri.get(), response->location.c_str(), G_URI_FLAGS_ENCODED, nullptr));
         if (!next) return {{}, "A redirect to nowhere"};
         GCharPtr text(g_uri_to_string(next.get()));
         current = text.get();

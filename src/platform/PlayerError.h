@@ -16,6 +16,9 @@ public:
 enum class DeviceErrorKind {
     Medium,  // this file: missing, unreadable, not a medium, no decoder for it, broken mid-way
     Output,  // the sound output: none can be opened, or it went away; no file plays until it is back
+    // A web address whose server says it sends a playlist (a station's link with no playlist
+    // extension): it is to be read for its stations, not played.
+    Playlist,
 };
 
 // Raised by the media device: a file it cannot open, an output it cannot open, or an operation

@@ -18,7 +18,7 @@ bool IsFolder(const std::string& path)
 }  // namespace
 
 std::vector<std::string> ExpandHandedPlaylists(const std::vector<std::string>& paths,
-                                               std::vector<std::exception_ptr>& problems)
+                                               std::vector<std::exception_ptr>& problems, StationTitles* titles)
 {
     std::vector<std::string> expanded;
     expanded.reserve(paths.size());
@@ -30,6 +30,7 @@ std::vector<std::string> ExpandHandedPlaylists(const std::vector<std::string>& p
         }
         try {
             PlaylistContents contents = ReadPlaylist(path);
+            if (titles) titles->Keep(contents.entries);
             for (PlaylistEntry& entry : contents.entries) expanded.push_back(std::move(entry.path));
             TellSkippedEntries(contents, path);
         } catch (...) {

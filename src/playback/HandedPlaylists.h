@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "playlist/StationTitles.h"
+
 namespace rorizu {
 
 // Paths handed to the player from outside (the command line, a second start, the desktop's
@@ -10,8 +12,9 @@ namespace rorizu {
 // so named stays a folder) replaced by its entries, in their order, so that the drop's rules see
 // only what is to be played. A playlist that cannot be read adds nothing; it, and one whose
 // entries were left out in part, leaves its error in `problems`, to be told once the rest is
-// taken.
+// taken. The titles the playlists give their web addresses are kept in `titles`, when given.
 std::vector<std::string> ExpandHandedPlaylists(const std::vector<std::string>& paths,
-                                               std::vector<std::exception_ptr>& problems);
+                                               std::vector<std::exception_ptr>& problems,
+                                               StationTitles* titles = nullptr);
 
 }  // namespace rorizu

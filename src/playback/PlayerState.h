@@ -12,6 +12,9 @@ struct PlayerState {
     // The title label's caption for the loaded track, made once at its load. The tick shows
     // it every time, and the path may be a playlist line of megabytes.
     std::string CurrentTrackTitle;
+    // The title the playlist gives the loaded station; empty for a file, or for a station listed by
+    // its address alone, which its stream's own name (icy-name) then names.
+    std::string CurrentStationTitle;
     std::int32_t UserPaused = 0;
     std::int32_t ScanBackHeld = 0;
     std::int32_t ScanForwardHeld = 0;

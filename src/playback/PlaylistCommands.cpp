@@ -86,16 +86,18 @@ namespace {
 
 // Other players know no entry for one track of a sheet, but read a sheet as its tracks: an M3U8
 // names the sheet once for a run of its tracks.
-std::vector<std::string> WithTracksAsSheets(const std::vector<std::string>& paths)
+// A station keeps the title its list shows it by, for the #EXTINF line before it.
+std::vector<PlaylistEntry> WithTracksAsSheets(const Playlist& playlist)
 {
-    std::vector<std::string> written;
-    written.reserve(paths.size());
-    for (const std::string& path : paths) {
+    std::vector<PlaylistEntry> written;
+    written.reserve(static_cast<std::size_t>(playlist.Count()));
+    for (int i = 0; i < playlist.Count(); ++i) {
+        const std::string& path = playlist.Path(i);
         const std::optional<CueTrackRef> track = ParseCueTrackPath(path);
         if (!track) {
-            written.push_back(path);
-        } else if (written.empty() || written.back() != track->sheetPath) {
-            written.push_back(track->sheetPath);
+            written.push_back({path, ListedStationTitle(playlist.Shown(i), path)});
+        } else if (written.empty() || written.back().path != track->sheetPath) {
+            written.push_back({track->sheetPath, {}});
         }
     }
     return written;
@@ -106,7 +108,7 @@ std::vector<std::string> WithTracksAsSheets(const std::vector<std::string>& path
 std::string SavePlaylistCommand(const Playlist& playlist, const std::string& chosenName)
 {
     if (IsM3u8SaveName(chosenName)) {
-        const std::string text = SerializeM3u8(WithTracksAsSheets(playlist.Paths()));
+        const std::string text = SerializeM3u8(WithTracksAsSheets(playlist));
         if (const std::error_code error = WriteFileAtomically(chosenName, text))
             throw EFCreateError("Cannot create file \"" + chosenName + "\". " + error.message());
         return chosenName;
@@ -143,37 +145,38 @@ void LoadPlaylistCommand(Playlist& playlist, const std::string& fileName)
     TellSkippedEntries(contents, fileName);
 }
 
-void DropFilesCommand(Player& p, const std::vector<std::string>& handedOver)
+void DropFilesCommand(Player& p, const std::vector<std::string>& handedOver, const StationTitles& titles)
 {
     const std::vector<std::string> paths = WithSheetsAsTracks(handedOver);
     if (paths.empty()) return;
-    LoadTrack(p, paths[0]);
+    LoadTrack(p, paths[0], titles.Of(paths[0]));
     p.store.SetMax(p.device.Length());
-    AppendDroppedFiles(p.playlist, paths);
+    AppendDroppedFiles(p.playlist, paths, titles);
     p.playlist.SetItemIndex(p.playlist.Count() - static_cast<int>(paths.size()));
     p.store.SetPosition(0);
     p.device.Play();
 }
 
-void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths)
+void AppendDroppedFiles(Playlist& playlist, std::vector<std::string> paths, const StationTitles& titles)
 {
     if (paths.size() > 1 || IsCueSheetFileName(paths.empty() ? std::string() : paths[0]))
         paths = WithSheetsAsTracks(std::move(paths));
     for (std::string& path : paths) {
-        std::string shown = EntryShownName(path, ShownName);
+        std::string shown =
+            IsWebAddress(path) ? StationShownName(path, titles.Of(path)) : EntryShownName(path, ShownName);
         playlist.Append(std::move(shown), std::move(path));
     }
 }
 
-void DropFilesInTurnCommand(Player& p, const std::vector<std::vector<std::string>>& drops)
+void DropFilesInTurnCommand(Player& p, const std::vector<std::vector<std::string>>& drops, const StationTitles& titles)
 {
     const auto last = std::find_if(drops.rbegin(), drops.rend(), [](const auto& drop) { return !drop.empty(); });
     if (last == drops.rend()) return;
     const auto played = std::prev(last.base());
     // The drops before it leave their files listed and nothing else: the one after would have
     // loaded its own over theirs.
-    for (auto drop = drops.begin(); drop != played; ++drop) AppendDroppedFiles(p.playlist, *drop);
-    DropFilesCommand(p, *played);
+    for (auto drop = drops.begin(); drop != played; ++drop) AppendDroppedFiles(p.playlist, *drop, titles);
+    DropFilesCommand(p, *played, titles);
 }
 
 }  // namespace rorizu

@@ -47,4 +47,16 @@ std::string ExtractFileName(std::string_view path)
     return std::string(path.substr(start, kShownNameBytes));
 }
 
+std::string StationShownName(std::string_view address, std::string_view title)
+{
+    if (title.empty()) return ShownName(address);
+    return std::string(title.substr(0, kShownNameBytes));
+}
+
+std::string ListedStationTitle(std::string_view shown, std::string_view address)
+{
+    if (!IsWebAddress(address) || shown == address.substr(0, kShownNameBytes) || shown == ShownName(address)) return {};
+    return std::string(shown);
+}
+
 }  // namespace rorizu

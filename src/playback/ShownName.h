@@ -19,4 +19,13 @@ std::string ShownName(std::string_view path);
 // of it, as every shown name.
 std::string ExtractFileName(std::string_view path);
 
+// The name a web address is listed under: the title its playlist gives the station, else its host
+// and path (ShownName). At most kShownNameBytes of it.
+std::string StationShownName(std::string_view address, std::string_view title);
+
+// The title a listed station's entry shows, or empty when it shows a name made of its address alone
+// (its host and path, or the whole address as a loaded playlist lists an untitled one): the stream's
+// own name (icy-name) then names it while it plays.
+std::string ListedStationTitle(std::string_view shown, std::string_view address);
+
 }  // namespace rorizu

@@ -25,7 +25,10 @@ bool FollowStream(Player& p)
     if (!stream.live) return false;
     MainWindowView& view = p.view;
 
-    const std::string station = stream.station.empty() ? ShownName(p.state.CurrentTrackPath) : stream.station;
+    // The playlist's title for the station, else the name its server gives it, else its address.
+    const std::string station = !p.state.CurrentStationTitle.empty() ? p.state.CurrentStationTitle
+                                : stream.station.empty()             ? ShownName(p.state.CurrentTrackPath)
+                                                                     : stream.station;
     view.SetTitleLabelLeft(view.OuterWidth() / 2 - view.TitleLabelWidth() / 2);
     view.SetTitleLabelCaption(stream.title.empty() ? station : stream.title);
     view.SetCaption(stream.reconnecting             ? std::string(kReconnectingCaption)

@@ -3,6 +3,7 @@
 #include "playback/CueEntries.h"
 #include "playback/Rounding.h"
 #include "playback/ShownName.h"
+#include "playlist/WebAddress.h"
 
 namespace rorizu {
 
@@ -18,7 +19,18 @@ bool TooBigForVideoBox(const DisplayWindow& d)
     return d.Width() > VideoBox::kWidth || d.Height() > VideoBox::kHeight;
 }
 
-void MakeLoaded(Player& p, const std::string& path, bool openDevice)
+// The title the list gives a station being loaded: that of its entry when it is the current one
+// (a double-click, the advance, Previous), the one it had when it is loaded again; none for a file.
+std::string StationTitleToLoad(const Player& p, const std::string& path)
+{
+    if (!IsWebAddress(path)) return {};
+    const int current = p.playlist.ItemIndex();
+    if (current >= 0 && p.playlist.Path(current) == path) return ListedStationTitle(p.playlist.Shown(current), path);
+    if (path == p.state.CurrentTrackPath) return p.state.CurrentStationTitle;
+    return {};
+}
+
+void MakeLoaded(Player& p, const std::string& path, bool openDevice, std::string stationTitle)
 {
     // A load is a fresh start for the advance over broken entries (it counts its own failures).
     p.state.AdvanceOpenFailed = 0;
@@ -32,7 +44,9 @@ void MakeLoaded(Player& p, const std::string& path, bool openDevice)
     p.state.ZoomPercent = p.state.BaseZoomPercent;
     if (openDevice) p.device.Close();
     p.state.CurrentTrackPath = path;
-    const std::string shown = EntryShownName(path, ShownName);
+    p.state.CurrentStationTitle = std::move(stationTitle);
+    const std::string shown =
+        p.state.CurrentStationTitle.empty() ? EntryShownName(path, ShownName) : p.state.CurrentStationTitle;
     p.state.CurrentTrackTitle = shown + " - Rorizu Player";
     p.view.SetCaption(shown);
     p.device.SetFileName(path);
@@ -54,12 +68,17 @@ void MakeLoaded(Player& p, const std::string& path, bool openDevice)
 
 void LoadTrack(Player& p, const std::string& path)
 {
-    MakeLoaded(p, path, true);
+    MakeLoaded(p, path, true, StationTitleToLoad(p, path));
+}
+
+void LoadTrack(Player& p, const std::string& path, const std::string& stationTitle)
+{
+    MakeLoaded(p, path, true, IsWebAddress(path) ? stationTitle : std::string());
 }
 
 void TakeOverTrack(Player& p, const std::string& path)
 {
-    MakeLoaded(p, path, false);
+    MakeLoaded(p, path, false, StationTitleToLoad(p, path));
 }
 
 void FitDisplay(Player& p)

@@ -7,8 +7,11 @@ namespace rorizu {
 
 // Makes `path` the loaded track: closes the device, opens the path with the display window as its
 // picture surface, fits and places the display window. Raises the device's open error; touches
-// neither the playlist nor the position store, and neither seeks nor plays.
+// neither the playlist nor the position store, and neither seeks nor plays. A station is named by
+// the title the list gives it (that of the current entry, when it is the one loaded), or by the one
+// a playlist of a hand-over gives it (`stationTitle`, empty for none); a file by its own name.
 void LoadTrack(Player& p, const std::string& path);
+void LoadTrack(Player& p, const std::string& path, const std::string& stationTitle);
 // What LoadTrack leaves, for a device that has gone on into `path` by itself (the gapless advance):
 // the same state, without closing or opening the device.
 void TakeOverTrack(Player& p, const std::string& path);

@@ -3,6 +3,7 @@
 #include "playlist/AsciiCase.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/TextLines.h"
+#include "playlist/WebAddress.h"
 
 namespace rorizu {
 
@@ -57,20 +58,37 @@ bool IsM3u8SaveName(std::string_view fileName)
     return EndsWithIgnoringAsciiCase(fileName, ".m3u8");
 }
 
-std::string SerializeM3u8(const std::vector<std::string>& paths)
+std::string SerializeM3u8(const std::vector<PlaylistEntry>& entries)
 {
+    std::vector<std::string> paths;
+    paths.reserve(entries.size());
+    for (const PlaylistEntry& entry : entries) paths.push_back(entry.path);
     // The line breaks and NULs are refused as the player's own format refuses them.
     SerializePlaylist(paths);
     std::string text = "#EXTM3U\n";
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::string& path = paths[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& path = entries[i].path;
         if (path.find_first_not_of(" \t") == std::string::npos || path[path.find_first_not_of(" \t")] == '#')
             throw EFCreateError("Cannot save playlist entry " + std::to_string(i + 1) + " \"" + path +
                                 "\" as M3U8: it would be read as a comment or a blank line");
+        if (!entries[i].title.empty() && IsWebAddress(path)) {
+            std::string title = entries[i].title;
+            for (char& c : title)
+                if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+            text += "#EXTINF:-1," + title + '\n';
+        }
         text += path;
         text += '\n';
     }
     return text;
+}
+
+std::string SerializeM3u8(const std::vector<std::string>& paths)
+{
+    std::vector<PlaylistEntry> entries;
+    entries.reserve(paths.size());
+    for (const std::string& path : paths) entries.push_back({path, {}});
+    return SerializeM3u8(entries);
 }
 
 }  // namespace rorizu

@@ -22,9 +22,11 @@ PlaylistContents ParseM3uText(std::string_view bytes, std::string_view folder);
 // it ends in ".m3u8", in any case.
 bool IsM3u8SaveName(std::string_view fileName);
 
-// "#EXTM3U" and every path after it, each followed by LF. A path that would not read back as
-// itself (one holding a CR, LF or NUL byte, or an empty, blank or '#' line) raises EFCreateError
-// naming it.
+// "#EXTM3U" and every path after it, each followed by LF; a web address with a title after
+// "#EXTINF:-1,Title" (line breaks in the title written as spaces), as ParseM3uText reads it back.
+// A path that would not read back as itself (one holding a CR, LF or NUL byte, or an empty, blank
+// or '#' line) raises EFCreateError naming it.
+std::string SerializeM3u8(const std::vector<PlaylistEntry>& entries);
 std::string SerializeM3u8(const std::vector<std::string>& paths);
 
 }  // namespace rorizu

@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds kFetchBound{5000};
 
 }  // namespace
 
-StationPlaylists::StationPlaylists(std::function<void(std::vector<std::string>)> take,
+StationPlaylists::StationPlaylists(std::function<void(std::vector<std::string>, StationTitles)> take,
                                    std::function<void(std::string)> tell)
     : take_(std::move(take)), tell_(std::move(tell))
 {}
@@ -27,17 +27,30 @@ StationPlaylists::~StationPlaylists()
     for (std::thread& fetch : fetches_) fetch.join();
 }
 
-bool StationPlaylists::Take(const std::vector<std::string>& entries)
+bool StationPlaylists::Take(const std::vector<std::string>& entries, const StationTitles& titles)
 {
     if (std::none_of(entries.begin(), entries.end(), [](const std::string& e) { return NamesAPlaylist(e); }))
         return false;
+    Fetch(entries, titles, false);
+    return true;
+}
+
+void StationPlaylists::TakeServedPlaylist(const std::vector<std::string>& entries, const StationTitles& titles)
+{
+    if (!entries.empty()) Fetch(entries, titles, true);
+}
+
+void StationPlaylists::Fetch(std::vector<std::string> entries, StationTitles titles, bool firstIsPlaylist)
+{
     // The destructor waits for the thread, so `this` outlives it; a result posted after the window
     // has gone is dropped with it.
-    fetches_.emplace_back([this, entries, cancelled = cancelled_] {
+    fetches_.emplace_back([this, entries = std::move(entries), titles = std::move(titles), firstIsPlaylist,
+                           cancelled = cancelled_]() mutable {
         std::vector<std::string> taken;
         std::vector<std::string> complaints;
-        for (const std::string& entry : entries) {
-            if (!NamesAPlaylist(entry)) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string& entry = entries[i];
+            if (!(i == 0 && firstIsPlaylist) && !NamesAPlaylist(entry)) {
                 taken.push_back(entry);
                 continue;
             }
@@ -51,13 +64,16 @@ bool StationPlaylists::Take(const std::vector<std::string>& entries)
             if (list.droppedLocal > 0) complaints.push_back(DroppedLocalEntriesText(entry, list.droppedLocal));
             if (list.addresses.empty() && list.droppedLocal == 0)
                 complaints.push_back("The playlist lists no stations: \"" + entry + "\"");
-            for (std::string& address : list.addresses) taken.push_back(std::move(address));
+            for (std::size_t a = 0; a < list.addresses.size(); ++a) {
+                titles.Keep(list.addresses[a], list.titles[a]);
+                taken.push_back(std::move(list.addresses[a]));
+            }
         }
         // Handed back on the user-interface thread; nothing once the window has gone.
         QMetaObject::invokeMethod(
             this,
-            [this, taken = std::move(taken), complaints = std::move(complaints)] {
-                if (!taken.empty()) take_(taken);
+            [this, taken = std::move(taken), titles = std::move(titles), complaints = std::move(complaints)] {
+                if (!taken.empty()) take_(taken, titles);
                 if (!complaints.empty()) {
                     std::string text = complaints.front();
                     for (std::size_t i = 1; i < complaints.size(); ++i) text += "\n" + complaints[i];
@@ -66,7 +82,6 @@ bool StationPlaylists::Take(const std::vector<std::string>& entries)
             },
             Qt::QueuedConnection);
     });
-    return true;
 }
 
 }  // namespace rorizu::ui

@@ -7,28 +7,37 @@
 #include <thread>
 #include <vector>
 
+#include "playlist/StationTitles.h"
+
 namespace rorizu::ui {
 
 // Station links that name a playlist (".pls", ".m3u", ".m3u8", ".xspf") among entries handed to
 // the player, fetched off the user-interface thread (at most 1 MiB, 5 s each) and replaced by the
 // web addresses they list; the entries then come back, in their order, on the user-interface
-// thread. What could not be fetched, and the local entries a fetched playlist listed (never
-// taken), are told once for the whole hand-over.
+// thread, with the titles the playlists give them. What could not be fetched, and the local entries
+// a fetched playlist listed (never taken), are told once for the whole hand-over.
 class StationPlaylists : public QObject {
 public:
     // `take` gets the entries once the playlists among them are fetched; `tell` what went wrong.
-    StationPlaylists(std::function<void(std::vector<std::string>)> take, std::function<void(std::string)> tell);
+    StationPlaylists(std::function<void(std::vector<std::string>, StationTitles)> take,
+                     std::function<void(std::string)> tell);
     // Ends the fetches under way (each within a second) and drops what they bring.
     ~StationPlaylists() override;
     StationPlaylists(const StationPlaylists&) = delete;
     StationPlaylists& operator=(const StationPlaylists&) = delete;
 
-    // Takes `entries` when one of them names a playlist, to hand them on later; false, taking
-    // nothing, when none does.
-    bool Take(const std::vector<std::string>& entries);
+    // Takes `entries` when one of them names a playlist, to hand them on later with `titles` (the
+    // hand-over's own) and those the fetched playlists give; false, taking nothing, when none does.
+    bool Take(const std::vector<std::string>& entries, const StationTitles& titles);
+    // Takes `entries` whose first, a web address, turned out to be served as a playlist (the device
+    // found its server's type for it one): fetched as one whatever its name, with the others that
+    // name one.
+    void TakeServedPlaylist(const std::vector<std::string>& entries, const StationTitles& titles);
 
 private:
-    std::function<void(std::vector<std::string>)> take_;
+    void Fetch(std::vector<std::string> entries, StationTitles titles, bool firstIsPlaylist);
+
+    std::function<void(std::vector<std::string>, StationTitles)> take_;
     std::function<void(std::string)> tell_;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::thread> fetches_;

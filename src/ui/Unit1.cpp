@@ -137,8 +137,8 @@ TForm1::TForm1(Parts parts)
             RunHandler([&] { throw PlayerError(NothingToPlayMessage(paths)); });
         });
     stations_ = std::make_unique<StationPlaylists>(
-        [this](std::vector<std::string> entries) {
-            FormDropFiles(entries);
+        [this](std::vector<std::string> entries, StationTitles titles) {
+            DropEntries(entries, titles, true);
             commands_.RequestTick();
         },
         [](const std::string& text) { RunHandler([&] { throw PlayerError(text); }); });
@@ -469,22 +469,33 @@ void TForm1::FormDropFiles(const std::vector<std::string>& handed)
 {
     // A playlist among them stands for its entries, read before the drop's rules see them.
     std::vector<std::exception_ptr> problems;
-    const std::vector<std::string> paths = ExpandHandedPlaylists(handed, problems);
+    StationTitles titles;
+    const std::vector<std::string> paths = ExpandHandedPlaylists(handed, problems, &titles);
+    // A station's playlist is fetched first: its stations come back in its place.
+    if (!stations_->Take(paths, titles)) DropEntries(paths, titles, false);
+    TellAfterTheDrop(problems);
+}
+
+void TForm1::DropEntries(const std::vector<std::string>& paths, const StationTitles& titles, bool fetched)
+{
     // A folder stands for the sound files under it, found on a thread of their own (a whole
     // collection takes seconds) and taken by the drop's rules as they come. A few files alone are
     // taken at once, unless an earlier walk is still under way: they come after what it finds.
     constexpr std::size_t kTakenAtOnce = 64;
-    // A station's playlist is fetched first: its stations come back here in its place.
-    if (stations_->Take(paths)) {
-        TellAfterTheDrop(problems);
-        return;
-    }
     if (paths.size() <= kTakenAtOnce && walks_->Idle() && !AnyFolderAmong(paths)) {
-        commands_.Handle([paths](Player& p) { DropFilesCommand(p, paths); });
+        commands_.Handle([this, paths, titles, fetched](Player& p) {
+            try {
+                DropFilesCommand(p, paths, titles);
+            } catch (const EMCIDeviceError& error) {
+                if (error.Kind() != DeviceErrorKind::Playlist || fetched) throw;
+                stations_->TakeServedPlaylist(paths, titles);
+            }
+        });
     } else {
+        if (walks_->Idle()) walkTitles_.Clear();
+        walkTitles_.Keep(titles);
         walks_->Add(paths);
     }
-    TellAfterTheDrop(problems);
 }
 
 FolderWalkQueue::PartTaken TForm1::TakeWalkedPart(std::vector<std::string>& part, bool first)
@@ -495,12 +506,12 @@ FolderWalkQueue::PartTaken TForm1::TakeWalkedPart(std::vector<std::string>& part
     if (first) {
         // Never held: not while the device waits, as above.
         commands_.Handle([&](Player& p) {
-            DropFilesCommand(p, part);
+            DropFilesCommand(p, part, walkTitles_);
             taken = true;
         });
     } else {
         RunHandler([&] {
-            AppendDroppedFiles(parts_.playlist, std::move(part));
+            AppendDroppedFiles(parts_.playlist, std::move(part), walkTitles_);
             taken = true;
         });
     }
@@ -532,13 +543,15 @@ void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& handed
     BringToFront();
     std::vector<std::exception_ptr> problems;
     std::vector<std::vector<std::string>> drops;
-    for (const auto& drop : handed) drops.push_back(ExpandHandedPlaylists(drop, problems));
+    StationTitles titles;
+    for (const auto& drop : handed) drops.push_back(ExpandHandedPlaylists(drop, problems, &titles));
     // A station's playlist among them is fetched first, as any hand-over's.
     const auto namesAPlaylist = [](const std::vector<std::string>& drop) {
         return std::any_of(drop.begin(), drop.end(), [](const std::string& e) { return NamesAPlaylist(e); });
     };
     if (std::any_of(drops.begin(), drops.end(), namesAPlaylist)) {
-        for (const auto& drop : drops) FormDropFiles(drop);
+        for (const auto& drop : drops)
+            if (!stations_->Take(drop, titles)) DropEntries(drop, titles, false);
         commands_.RequestTick();
         TellAfterTheDrop(problems);
         return;
@@ -553,8 +566,20 @@ void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& handed
         folders = folders || AnyFolderAmong(drop);
     }
     if (!folders && files <= kTakenAtOnce * drops.size() && walks_->Idle()) {
-        commands_.Handle([drops](Player& p) { DropFilesInTurnCommand(p, drops); });
+        commands_.Handle([this, drops, titles](Player& p) {
+            try {
+                DropFilesInTurnCommand(p, drops, titles);
+            } catch (const EMCIDeviceError& error) {
+                // The drop played, the last with entries, was a station's link served as a playlist.
+                const auto played =
+                    std::find_if(drops.rbegin(), drops.rend(), [](const auto& d) { return !d.empty(); });
+                if (error.Kind() != DeviceErrorKind::Playlist || played == drops.rend()) throw;
+                stations_->TakeServedPlaylist(*played, titles);
+            }
+        });
     } else {
+        if (walks_->Idle()) walkTitles_.Clear();
+        walkTitles_.Keep(titles);
         for (const auto& drop : drops) walks_->Add(drop);
     }
     commands_.RequestTick();

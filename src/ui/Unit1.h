@@ -165,6 +165,11 @@ private:
     void ShowWalk(bool busy, std::size_t found);
     // The errors of the playlists a hand-over named, each in a box of its own.
     void TellAfterTheDrop(const std::vector<std::exception_ptr>& problems);
+    // Entries whose playlists are read, to the drop's rules (a folder among them walked first). A
+    // station's link its server says is a playlist is then fetched and replaced by its stations,
+    // unless they came from a fetched playlist themselves (`fetched`): one that lists itself would
+    // be fetched for ever.
+    void DropEntries(const std::vector<std::string>& paths, const StationTitles& titles, bool fetched);
 
     Parts parts_;
     PlayerCommands& commands_;
@@ -176,6 +181,8 @@ private:
     std::vector<QPointer<QWidget>> minimizedWithMe_;
     // Last: the walk's thread calls back into the window, so it ends first.
     std::unique_ptr<FolderWalkQueue> walks_;
+    // The titles the playlists of the hand-overs being walked give their stations.
+    StationTitles walkTitles_;
     std::unique_ptr<StationPlaylists> stations_;
 };
 

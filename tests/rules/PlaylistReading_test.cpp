@@ -8,6 +8,7 @@
 #include "TestKit.h"
 #include "playback/HandedPlaylists.h"
 #include "playback/PlaylistCommands.h"
+#include "playback/ShownName.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistReading.h"
@@ -288,7 +289,8 @@ TEST(PlaylistReading, ANameEndingInM3u8IsSavedAsM3u8AndLoadsBackTheSame)
     Playlist playlist;
     const Paths paths = {"/m/a.mp3", "/m/\xCF\xE5\xF1\xED\xFF.wav", "/m/[playlist].mp3", "/m/ spaced .wav",
                          "http://radio.example/live"};
-    for (const std::string& path : paths) playlist.Append("x", path);
+    // Each listed as the player lists it: a station's name of its own would be saved with it.
+    for (const std::string& path : paths) playlist.Append(ShownName(path), path);
     for (const char* name : {"list.m3u8", "LIST.M3U8"}) {
         SCOPED_TRACE(name);
         const std::string chosen = tmp / name;
