@@ -1,20 +1,16 @@
 #pragma once
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
-
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "MonitorRecorder.h"
-#include "TestKit.h"
+#include "MonitorCapture.h"
 
 // Every sample the sound server's monitor carries, kept in order (the left channel at 44.1 kHz),
 // and what a tape of pure tones says: where its sound begins, where its pitch changes, how long its
@@ -27,45 +23,17 @@ public:
     static constexpr int kRate = 44100;
 
     MonitorTape()
-    {
-        gst_init(nullptr, nullptr);
-        GError* error = nullptr;
-        pipeline_.reset(gst_parse_launch(
-            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=200000 latency-time=10000 ! "
-            "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0",
-            &error));
-        if (!pipeline_) {
-            error_ = error ? error->message : "no recording pipeline";
-            if (error) g_error_free(error);
-            return;
-        }
-        sink_.reset(gst_bin_get_by_name(GST_BIN(pipeline_.get()), "sink"));
-        if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            error_ = "the monitor cannot be recorded";
-            return;
-        }
-        thread_ = std::thread([this] { Pull(); });
-    }
-    ~MonitorTape()
-    {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    }
+        : capture_({std::chrono::milliseconds(200), std::chrono::milliseconds(10)},
+                   [this](const CapturedBuffer& b) { Take(b); })
+    {}
     MonitorTape(const MonitorTape&) = delete;
     MonitorTape& operator=(const MonitorTape&) = delete;
 
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return capture_.error(); }
 
     // Waits until the recording runs (its first tenth of a second is in), so that no sound played
     // after this returns begins before the tape does.
-    bool WaitUntilRecording()
-    {
-        return WaitUntil([this] {
-            std::lock_guard lock(mutex_);
-            return samples_.size() >= kRate / 10;
-        });
-    }
+    bool WaitUntilRecording() { return capture_.WaitUntilRecording(kRate / 10); }
 
     std::vector<std::int16_t> Samples()
     {
@@ -148,33 +116,18 @@ public:
     static double Ms(std::size_t samples) { return samples * 1000.0 / kRate; }
 
 private:
-    void Pull()
+    void Take(const CapturedBuffer& buffer)
     {
-        while (!stop_) {
-            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_.get()), 20 * GST_MSECOND);
-            if (!sample) continue;
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
-            GstMapInfo map;
-            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                const auto* s = reinterpret_cast<const std::int16_t*>(map.data);
-                const std::size_t frames = map.size / 4;
-                std::lock_guard lock(mutex_);
-                if (GST_BUFFER_IS_DISCONT(buffer) && !samples_.empty() && FirstLoud(samples_)) lost_ = true;
-                for (std::size_t i = 0; i < frames; ++i) samples_.push_back(s[2 * i]);
-                gst_buffer_unmap(buffer, &map);
-            }
-            gst_sample_unref(sample);
-        }
+        std::lock_guard lock(mutex_);
+        if (buffer.discontinuous && !samples_.empty() && FirstLoud(samples_)) lost_ = true;
+        for (std::size_t i = 0; i < buffer.Frames(); ++i) samples_.push_back(buffer.Left(i));
     }
 
-    std::unique_ptr<GstElement, GstObjectDeleter> pipeline_;
-    std::unique_ptr<GstElement, GstObjectDeleter> sink_;
-    std::string error_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
     std::atomic<bool> lost_{false};
     std::mutex mutex_;
     std::vector<std::int16_t> samples_;
+    // Last: its thread stops before what it feeds goes.
+    MonitorCapture capture_;
 };
 
 }  // namespace rorizu::test

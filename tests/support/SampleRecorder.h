@@ -1,18 +1,13 @@
 #pragma once
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
-
-#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "MonitorRecorder.h"
+#include "MonitorCapture.h"
 
 // Records every frame the sound server plays (the monitor of the default sink), as it was played,
 // so that a test can read what was heard sample by sample: a file whose frames count their own
@@ -27,35 +22,13 @@ struct Frame {
 class SampleRecorder {
 public:
     SampleRecorder()
-    {
-        gst_init(nullptr, nullptr);
-        GError* error = nullptr;
-        pipeline_.reset(gst_parse_launch(
-            "pulsesrc device=@DEFAULT_MONITOR@ buffer-time=100000 latency-time=10000 ! "
-            "audio/x-raw,format=S16LE,rate=44100,channels=2 ! appsink name=sink sync=false max-buffers=0",
-            &error));
-        if (!pipeline_) {
-            error_ = error ? error->message : "no recording pipeline";
-            if (error) g_error_free(error);
-            return;
-        }
-        sink_.reset(gst_bin_get_by_name(GST_BIN(pipeline_.get()), "sink"));
-        if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            error_ = "the monitor cannot be recorded";
-            return;
-        }
-        thread_ = std::thread([this] { Pull(); });
-    }
-    ~SampleRecorder()
-    {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (pipeline_) gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    }
+        : capture_({std::chrono::milliseconds(100), std::chrono::milliseconds(10)},
+                   [this](const CapturedBuffer& b) { Take(b); })
+    {}
     SampleRecorder(const SampleRecorder&) = delete;
     SampleRecorder& operator=(const SampleRecorder&) = delete;
 
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return capture_.error(); }
 
     // How many frames have been recorded so far.
     std::size_t FrameCount()
@@ -71,30 +44,16 @@ public:
     }
 
 private:
-    void Pull()
+    void Take(const CapturedBuffer& buffer)
     {
-        while (!stop_) {
-            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_.get()), 20 * GST_MSECOND);
-            if (!sample) continue;
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
-            GstMapInfo map;
-            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                const auto* s = reinterpret_cast<const std::int16_t*>(map.data);
-                std::lock_guard lock(mutex_);
-                for (std::size_t i = 0; i < map.size / 4; ++i) frames_.push_back({s[2 * i], s[2 * i + 1]});
-                gst_buffer_unmap(buffer, &map);
-            }
-            gst_sample_unref(sample);
-        }
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < buffer.Frames(); ++i) frames_.push_back({buffer.Left(i), buffer.Right(i)});
     }
 
-    std::unique_ptr<GstElement, GstObjectDeleter> pipeline_;
-    std::unique_ptr<GstElement, GstObjectDeleter> sink_;
-    std::string error_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<Frame> frames_;
+    // Last: its thread stops before what it feeds goes.
+    MonitorCapture capture_;
 };
 
 // The frame numbers a counting file played, in the order heard; silence (every sample 0) left out,
