@@ -13,7 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <exception>
-#include <type_traits>
+#include <utility>
 
 #include "platform/FolderWalk.h"
 #include "platform/SoundFormats.h"
@@ -89,22 +89,13 @@ bool OnlyDigitsDiffer(const QString& a, const QString& b)
     return true;
 }
 
-// Sets a label's text only when it changes: a tick that changes nothing must not repaint. A time
-// code repaints only the glyphs that changed.
-template <typename Label>
-void SetLabelText(Label* label, const QString& text)
+// Sets a label's text only when it changes: a tick that changes nothing must not repaint.
+void SetLabelText(QLabel* label, const QString& text)
 {
     const QString old = label->text();
     if (old == text) return;
-    if constexpr (std::is_same_v<Label, TimeCodeLabel>) {
-        label->SetText(text);
-        // Held at its text's size: a label whose size may change asks its parent for a new layout
-        // with every new text, one more event and wake-up on every tick.
-        if (!OnlyDigitsDiffer(old, text)) label->setFixedSize(label->sizeHint());
-    } else {
-        label->setText(text);
-        if (!OnlyDigitsDiffer(old, text)) label->adjustSize();
-    }
+    label->setText(text);
+    if (!OnlyDigitsDiffer(old, text)) label->adjustSize();
 }
 
 }  // namespace
@@ -190,6 +181,7 @@ void TForm1::BuildControls()
     Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080",
                                       QStringLiteral("Current length"));
     for (TimeCodeLabel* label : {Label2, Label3}) label->SetBackdrop(Image2);
+    tickCells_ = {{{Label2, QRect()}, {Label3, QRect()}}};
     Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
 
     BitBtn12 = MakeButton(Panel3, "BitBtn12", 225, 308, 45, 43, "btn_open", QStringLiteral("Открыть файл"));
@@ -398,6 +390,32 @@ void TForm1::StartWindowDrag(QWidget* panel)
 void TForm1::Timer1Timer()
 {
     commands_.Tick();
+}
+
+void TForm1::PaintOnceAfter(const std::function<void()>& tick)
+{
+    ++tickPaintHolds_;
+    struct Release {
+        TForm1& window;
+        ~Release()
+        {
+            if (--window.tickPaintHolds_ > 0) return;
+            const bool thumbMoved = std::exchange(window.thumbMovedInTick_, false);
+            for (auto& [label, cells] : window.tickCells_) {
+                if (cells.isEmpty()) continue;
+                // A moved thumb has asked the event loop for a repaint of the window: the cells
+                // join it. Else the label, which paints its own background, is painted and shown
+                // now, with no request posted for a pass of the loop to take.
+                if (thumbMoved) {
+                    label->update(cells);
+                } else {
+                    label->repaint(cells);
+                }
+                cells = QRect();
+            }
+        }
+    } release{*this};
+    tick();
 }
 
 void TForm1::PaceTick(bool busy, bool onlyPlayback)
@@ -638,19 +656,36 @@ void TForm1::SetTitleLabelCaption(const std::string& text)
     SetLabelText(Label5, ShownText(text));
 }
 
+void TForm1::SetTimeCode(TimeCodeLabel* label, const QString& text)
+{
+    const QString old = label->text();
+    if (old == text) return;
+    if (tickPaintHolds_ > 0) {
+        QRect& cells = label == Label2 ? tickCells_[0].second : tickCells_[1].second;
+        cells |= label->TakeText(text);
+    } else {
+        label->SetText(text);
+    }
+    // Held at its text's size: a label whose size may change asks its parent for a new layout with
+    // every new text, one more event and wake-up on every tick.
+    if (!OnlyDigitsDiffer(old, text)) label->setFixedSize(label->sizeHint());
+}
+
 void TForm1::SetPositionLabel(const std::string& text)
 {
-    SetLabelText(Label2, QString::fromLatin1(text));
+    SetTimeCode(Label2, QString::fromLatin1(text));
 }
 
 void TForm1::SetLengthLabel(const std::string& text)
 {
-    SetLabelText(Label3, QString::fromLatin1(text));
+    SetTimeCode(Label3, QString::fromLatin1(text));
 }
 
 void TForm1::SetSeekThumbLeft(int left)
 {
-    if (Image4->x() != left) Image4->move(left, Image4->y());
+    if (Image4->x() == left) return;
+    Image4->move(left, Image4->y());
+    if (tickPaintHolds_ > 0) thumbMovedInTick_ = true;
 }
 
 void TForm1::SetVolumeThumbLeft(int left)

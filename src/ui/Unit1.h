@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -129,6 +130,7 @@ public:
     int CursorScreenX() const override;
 
     // PlayerWindow
+    void PaintOnceAfter(const std::function<void()>& tick) override;
     void PaceTick(bool busy, bool onlyPlayback) override;
     // Files from outside the window (the command line, a second start, the desktop's media
     // controls): taken as a drop of the same paths (a playlist among them read for its entries),
@@ -165,9 +167,16 @@ private:
     void ShowWalk(bool busy, std::size_t found);
     // The errors of the playlists a hand-over named, each in a box of its own.
     void TellAfterTheDrop(const std::vector<std::exception_ptr>& problems);
+    // A time code's new text: while a tick runs, what it changed is kept for the tick's one repaint.
+    void SetTimeCode(TimeCodeLabel* label, const QString& text);
 
     Parts parts_;
     PlayerCommands& commands_;
+    // While a tick runs (PaintOnceAfter): how deep, the cells of each time code it changed, and
+    // whether it moved the seek thumb.
+    int tickPaintHolds_ = 0;
+    std::array<std::pair<TimeCodeLabel*, QRect>, 2> tickCells_{};
+    bool thumbMovedInTick_ = false;
     // What the title label was last given, as the rules wrote it.
     std::string titleCaption_;
     TForm2* form2_ = nullptr;

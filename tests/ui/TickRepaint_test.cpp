@@ -127,3 +127,75 @@ TEST(TickRepaint, OnlyTheChangedGlyphsOfTheTimeCodeAreRepaintedAndTheWindowShows
 
 }  // namespace
 }  // namespace rorizu
+
+namespace rorizu {
+namespace {
+
+// How the window's repaints come: sent at once (a sync the caller waits for) or posted to the event
+// loop (one more pass of it, and a wake-up of its own).
+class UpdateRequestLog : public QObject {
+public:
+    explicit UpdateRequestLog(QWidget& window) { window.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) ++count;
+        return false;
+    }
+};
+
+TEST(TickRepaint, ATickThatMovesOnlyTheTimeCodePaintsItBeforeItReturnsAndLeavesNothingForTheEventLoop)
+{
+    test::WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    // 20 s: the seek thumb moves every few ticks, the time code on every one.
+    test::OpenThroughDialog(w, "/m/twenty.wav", test::FakeMediaDevice::Medium{20'000});
+    QTest::mouseClick(f1.BitBtn1, Qt::LeftButton);  // Play
+    QApplication::processEvents();
+    f1.Timer1->OnTimer = {};
+    w.device->Play();
+    // The time code shows where the tick before left the position: from the second tick on, each
+    // shows a new one.
+    for (int tick = 0; tick < 2; ++tick) {
+        w.device->Advance(40);
+        f1.Timer1Timer();
+    }
+    QApplication::processEvents();
+    PaintLog log{f1.Label2, f1.Image4};
+    UpdateRequestLog updates(f1);
+
+    int thumbMoves = 0, timeCodeOnly = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+        const QString before = f1.Label2->text();
+        const int thumbWas = f1.Image4->x();
+        log.Clear();
+        updates.count = 0;
+        w.device->Advance(40);
+        f1.Timer1Timer();
+        SCOPED_TRACE(before.toStdString() + " to " + f1.Label2->text().toStdString());
+        ASSERT_NE(f1.Label2->text().toStdString(), before.toStdString());
+        const int inTheTick = updates.count;
+        const bool paintedInTheTick = !log.painted[f1.Label2].isEmpty();
+        QApplication::processEvents();
+        EXPECT_FALSE(log.painted[f1.Label2].isEmpty());
+        if (f1.Image4->x() != thumbWas) {
+            ++thumbMoves;
+            EXPECT_FALSE(log.painted[f1.Image4].isEmpty());
+            EXPECT_EQ(updates.count, 1) << "the time code and the thumb are painted and shown together, once";
+        } else if (f1.Label2->text().size() == before.size()) {
+            // (A text of another length, "00:00:01:0-1" after "00:00:00:95", sizes the label anew.)
+            ++timeCodeOnly;
+            EXPECT_TRUE(paintedInTheTick) << "the new time code is painted within the tick";
+            EXPECT_EQ(inTheTick, 1) << "and shown once";
+            EXPECT_EQ(updates.count, inTheTick) << "nothing was left for a pass of the event loop to paint";
+        }
+    }
+    EXPECT_GT(thumbMoves, 5);
+    EXPECT_GT(timeCodeOnly, 20);
+}
+
+}  // namespace
+}  // namespace rorizu
