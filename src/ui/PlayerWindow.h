@@ -11,9 +11,9 @@ namespace rorizu::ui {
 // never through the window's own type.
 class PlayerWindow {
 public:
-    // Runs one tick of the rules; what it changed of the time codes is painted when it returns. A
-    // tick that moved only the time code paints it then and there, with no repaint posted for a
-    // pass of the event loop (a wake-up of its own, on every tick while a track plays).
+    // Runs one tick of the rules; what it changed of the time codes and the seek thumb is painted
+    // when it returns, at once and together, with no repaint posted for a pass of the event loop (a
+    // wake-up of its own, on every tick while a track plays).
     virtual void PaintOnceAfter(const std::function<void()>& tick) = 0;
     // After every tick: whether anything moves, and whether that is playback alone.
     virtual void PaceTick(bool busy, bool onlyPlayback) = 0;

@@ -112,9 +112,14 @@ QRect TimeCodeLabel::TakeText(const QString& text)
 {
     const QString old = this->text();
     if (old == text) return {};
-    if (old.size() != text.size() || !PaintsGlyphs(old) || !PaintsGlyphs(text)) {
+    // Laid out anew: the whole label, held back from setText's own mark like the cells below.
+    const bool whole = old.size() != text.size() || !PaintsGlyphs(old) || !PaintsGlyphs(text);
+    if (whole) {
+        const bool held = testAttribute(Qt::WA_UpdatesDisabled);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
         setText(text);
-        return {};
+        setAttribute(Qt::WA_UpdatesDisabled, held);
+        return rect();
     }
     LayOut();
     // What changed: a glyph that is another one, or the same one moved (a kerned pair before it

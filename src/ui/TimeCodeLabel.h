@@ -22,7 +22,7 @@ public:
     void SetText(const QString& text);
     // Sets the text as SetText does, but leaves the glyphs' cells unmarked and returns them (in the
     // label's coordinates) for the caller's own repaint: the tick paints all it changed in one go.
-    // A text that is not a time code of the same length is marked whole, as setText does.
+    // A text that is not a time code of the same length returns the whole label.
     QRect TakeText(const QString& text);
     // The picture the label stands on, a sibling under it. While that picture covers the label and
     // has no transparency, the label paints the part of it under itself: a repaint of the label is

@@ -169,6 +169,9 @@ private:
     void TellAfterTheDrop(const std::vector<std::exception_ptr>& problems);
     // A time code's new text: while a tick runs, what it changed is kept for the tick's one repaint.
     void SetTimeCode(TimeCodeLabel* label, const QString& text);
+    // The tick's one repaint when the thumb moved or a time code was sized anew: those places and
+    // the time codes' cells.
+    void RepaintPanelNow();
 
     Parts parts_;
     PlayerCommands& commands_;
@@ -176,7 +179,9 @@ private:
     // whether it moved the seek thumb.
     int tickPaintHolds_ = 0;
     std::array<std::pair<TimeCodeLabel*, QRect>, 2> tickCells_{};
-    bool thumbMovedInTick_ = false;
+    // What else of Panel3 the tick changed: where the seek thumb stood and stands, where a time
+    // code sized anew stood and stands.
+    QRegion tickPanelArea_;
     // What the title label was last given, as the rules wrote it.
     std::string titleCaption_;
     TForm2* form2_ = nullptr;

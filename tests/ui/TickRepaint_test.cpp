@@ -146,7 +146,13 @@ protected:
     }
 };
 
-TEST(TickRepaint, ATickThatMovesOnlyTheTimeCodePaintsItBeforeItReturnsAndLeavesNothingForTheEventLoop)
+// What the window shows of `widget`'s place, drawn afresh: the panel under it with all it holds.
+QImage DrawnAfresh(ui::TForm1& f1, const QWidget* widget)
+{
+    return f1.Panel3->grab(widget->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(TickRepaint, ATickPaintsWhatItChangedBeforeItReturnsInOneUpdateAndLeavesNoneForTheEventLoop)
 {
     test::WindowFixture w;
     auto& f1 = w.form1();
@@ -167,7 +173,7 @@ TEST(TickRepaint, ATickThatMovesOnlyTheTimeCodePaintsItBeforeItReturnsAndLeavesN
     PaintLog log{f1.Label2, f1.Image4};
     UpdateRequestLog updates(f1);
 
-    int thumbMoves = 0, timeCodeOnly = 0;
+    int thumbMoves = 0, timeCodeOnly = 0, resized = 0;
     for (int tick = 0; tick < 60; ++tick) {
         const QString before = f1.Label2->text();
         const int thumbWas = f1.Image4->x();
@@ -177,24 +183,27 @@ TEST(TickRepaint, ATickThatMovesOnlyTheTimeCodePaintsItBeforeItReturnsAndLeavesN
         f1.Timer1Timer();
         SCOPED_TRACE(before.toStdString() + " to " + f1.Label2->text().toStdString());
         ASSERT_NE(f1.Label2->text().toStdString(), before.toStdString());
+        const bool thumbMoved = f1.Image4->x() != thumbWas;
+        // A text of another length ("00:00:01:0-1" after "00:00:00:95") sizes the label anew.
+        resized += f1.Label2->text().size() != before.size() ? 1 : 0;
+        {
+            ++(thumbMoved ? thumbMoves : timeCodeOnly);
+            EXPECT_FALSE(log.painted[f1.Label2].isEmpty()) << "the new time code is painted within the tick";
+            if (thumbMoved) {
+                EXPECT_FALSE(log.painted[f1.Image4].isEmpty()) << "and the thumb where it went";
+            }
+            EXPECT_EQ(updates.count, 1) << "and shown once";
+        }
         const int inTheTick = updates.count;
-        const bool paintedInTheTick = !log.painted[f1.Label2].isEmpty();
         QApplication::processEvents();
-        EXPECT_FALSE(log.painted[f1.Label2].isEmpty());
-        if (f1.Image4->x() != thumbWas) {
-            ++thumbMoves;
-            EXPECT_FALSE(log.painted[f1.Image4].isEmpty());
-            EXPECT_EQ(updates.count, 1) << "the time code and the thumb are painted and shown together, once";
-        } else if (f1.Label2->text().size() == before.size()) {
-            // (A text of another length, "00:00:01:0-1" after "00:00:00:95", sizes the label anew.)
-            ++timeCodeOnly;
-            EXPECT_TRUE(paintedInTheTick) << "the new time code is painted within the tick";
-            EXPECT_EQ(inTheTick, 1) << "and shown once";
-            EXPECT_EQ(updates.count, inTheTick) << "nothing was left for a pass of the event loop to paint";
+        EXPECT_EQ(updates.count, inTheTick) << "nothing was left for a pass of the event loop to paint";
+        for (const QWidget* part : {static_cast<const QWidget*>(f1.Image3), static_cast<const QWidget*>(f1.Label2)}) {
+            ASSERT_TRUE(Shown(f1, part) == DrawnAfresh(f1, part)) << "the window shows what is there";
         }
     }
     EXPECT_GT(thumbMoves, 5);
     EXPECT_GT(timeCodeOnly, 20);
+    EXPECT_GE(resized, 2);
 }
 
 }  // namespace
