@@ -80,7 +80,7 @@ void PlayerController::Tick()
         return;
     }
     tickRunning_ = true;
-    ui::RunTimerHandler([this] { Timer1Timer(*player_); }, this);
+    window_->PaintOnceAfter([this] { ui::RunTimerHandler([this] { Timer1Timer(*player_); }, this); });
     tickRunning_ = false;
     if (!player_) return;
     window_->PaceTick(TickIsBusy(*player_), TickFollowsOnlyPlayback(*player_));

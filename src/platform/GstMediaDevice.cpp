@@ -310,8 +310,7 @@ std::int32_t GstMediaDevice::QueryPosition()
     }
     // The audio sink alone knows: asked, playbin asks every sink through its bins.
     gint64 ns = -1;
-    if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
-         ns >= 0) ||
+    if ((pipeline_->audioSink && AskSinkPosition(ns)) ||
         (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
         std::int32_t ms = ToMilliseconds(ns);
         if (ms < seekTarget_ && seekTarget_ - ms <= kLandingSlackMs) ms = seekTarget_;
@@ -319,6 +318,21 @@ std::int32_t GstMediaDevice::QueryPosition()
         lastPosition_ = LiveStream() ? listenedBefore_ + ms : std::min(ms, length_);
     }
     return lastPosition_;
+}
+
+void GstMediaDevice::QueryUnref::operator()(GstQuery* query) const
+{
+    gst_query_unref(query);
+}
+
+bool GstMediaDevice::AskSinkPosition(std::int64_t& ns)
+{
+    if (!positionQuery_) positionQuery_.reset(gst_query_new_position(GST_FORMAT_TIME));
+    if (!gst_element_query(pipeline_->audioSink.get(), positionQuery_.get())) return false;
+    gint64 at = -1;
+    gst_query_parse_position(positionQuery_.get(), nullptr, &at);
+    ns = at;
+    return ns >= 0;
 }
 
 void GstMediaDevice::Play()

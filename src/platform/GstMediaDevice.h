@@ -12,6 +12,8 @@
 #include "platform/MediaDevice.h"
 #include "platform/PipelineThread.h"
 
+struct _GstQuery;
+
 namespace rorizu {
 
 // The media device over one GStreamer playbin, reused from file to file. Its methods run on the
@@ -117,6 +119,14 @@ private:
     // makes new ones.
     void Abandon();
     std::int32_t QueryPosition();
+    // The audio sink's position, in ns, through the one position query the device keeps: a new
+    // query on every tick is two allocations and a structure built field by field, a third of what
+    // the read costs. False when the sink cannot tell.
+    bool AskSinkPosition(std::int64_t& ns);
+    struct QueryUnref {
+        void operator()(_GstQuery* query) const;
+    };
+    std::unique_ptr<_GstQuery, QueryUnref> positionQuery_;
 
     // A station's stream (GstStreamDevice.cpp): an address on the web with no length.
     bool LiveStream() const { return open_ && web_ && length_ == 0; }

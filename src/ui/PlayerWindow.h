@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace rorizu::ui {
 // never through the window's own type.
 class PlayerWindow {
 public:
+    // Runs one tick of the rules; what it changed of the time codes and the seek thumb is painted
+    // when it returns, at once and together, with no repaint posted for a pass of the event loop (a
+    // wake-up of its own, on every tick while a track plays).
+    virtual void PaintOnceAfter(const std::function<void()>& tick) = 0;
     // After every tick: whether anything moves, and whether that is playback alone.
     virtual void PaceTick(bool busy, bool onlyPlayback) = 0;
     virtual void BringToFront() = 0;

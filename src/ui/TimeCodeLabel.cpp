@@ -105,11 +105,21 @@ QRect TimeCodeLabel::Cell(int i, qreal x) const
 
 void TimeCodeLabel::SetText(const QString& text)
 {
+    update(TakeText(text));
+}
+
+QRect TimeCodeLabel::TakeText(const QString& text)
+{
     const QString old = this->text();
-    if (old == text) return;
-    if (old.size() != text.size() || !PaintsGlyphs(old) || !PaintsGlyphs(text)) {
+    if (old == text) return {};
+    // Laid out anew: the whole label, held back from setText's own mark like the cells below.
+    const bool whole = old.size() != text.size() || !PaintsGlyphs(old) || !PaintsGlyphs(text);
+    if (whole) {
+        const bool held = testAttribute(Qt::WA_UpdatesDisabled);
+        setAttribute(Qt::WA_UpdatesDisabled, true);
         setText(text);
-        return;
+        setAttribute(Qt::WA_UpdatesDisabled, held);
+        return rect();
     }
     LayOut();
     // What changed: a glyph that is another one, or the same one moved (a kerned pair before it
@@ -132,13 +142,13 @@ void TimeCodeLabel::SetText(const QString& text)
         }
         x = newNext;
     }
-    // setText marks the whole label for a repaint. With updates held off for that call alone, only
-    // the changed cells are marked; nothing else of the label's changes.
+    // setText marks the whole label for a repaint. With updates held off for that call alone,
+    // nothing is marked: only the changed cells need it, and nothing else of the label's changes.
     const bool held = testAttribute(Qt::WA_UpdatesDisabled);
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
     setAttribute(Qt::WA_UpdatesDisabled, held);
-    update(changed & rect());
+    return changed & rect();
 }
 
 void TimeCodeLabel::paintEvent(QPaintEvent* event)

@@ -20,6 +20,10 @@ public:
     // every tick, the seconds once a second), only where they are drawn is repainted, not the whole
     // label: the repaint, the picture under it and the copy to the screen shrink to a cell or two.
     void SetText(const QString& text);
+    // Sets the text as SetText does, but leaves the glyphs' cells unmarked and returns them (in the
+    // label's coordinates) for the caller's own repaint: the tick paints all it changed in one go.
+    // A text that is not a time code of the same length returns the whole label.
+    QRect TakeText(const QString& text);
     // The picture the label stands on, a sibling under it. While that picture covers the label and
     // has no transparency, the label paints the part of it under itself: a repaint of the label is
     // then one painting and not two.

@@ -13,7 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <exception>
-#include <type_traits>
+#include <utility>
 
 #include "platform/FolderWalk.h"
 #include "platform/SoundFormats.h"
@@ -89,22 +89,13 @@ bool OnlyDigitsDiffer(const QString& a, const QString& b)
     return true;
 }
 
-// Sets a label's text only when it changes: a tick that changes nothing must not repaint. A time
-// code repaints only the glyphs that changed.
-template <typename Label>
-void SetLabelText(Label* label, const QString& text)
+// Sets a label's text only when it changes: a tick that changes nothing must not repaint.
+void SetLabelText(QLabel* label, const QString& text)
 {
     const QString old = label->text();
     if (old == text) return;
-    if constexpr (std::is_same_v<Label, TimeCodeLabel>) {
-        label->SetText(text);
-        // Held at its text's size: a label whose size may change asks its parent for a new layout
-        // with every new text, one more event and wake-up on every tick.
-        if (!OnlyDigitsDiffer(old, text)) label->setFixedSize(label->sizeHint());
-    } else {
-        label->setText(text);
-        if (!OnlyDigitsDiffer(old, text)) label->adjustSize();
-    }
+    label->setText(text);
+    if (!OnlyDigitsDiffer(old, text)) label->adjustSize();
 }
 
 }  // namespace
@@ -190,6 +181,7 @@ void TForm1::BuildControls()
     Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080",
                                       QStringLiteral("Current length"));
     for (TimeCodeLabel* label : {Label2, Label3}) label->SetBackdrop(Image2);
+    tickCells_ = {{{Label2, QRect()}, {Label3, QRect()}}};
     Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
 
     BitBtn12 = MakeButton(Panel3, "BitBtn12", 225, 308, 45, 43, "btn_open", QStringLiteral("Открыть файл"));
@@ -398,6 +390,46 @@ void TForm1::StartWindowDrag(QWidget* panel)
 void TForm1::Timer1Timer()
 {
     commands_.Tick();
+}
+
+void TForm1::PaintOnceAfter(const std::function<void()>& tick)
+{
+    ++tickPaintHolds_;
+    struct Release {
+        TForm1& window;
+        ~Release()
+        {
+            if (--window.tickPaintHolds_ > 0) return;
+            if (!window.tickPanelArea_.isEmpty()) {
+                window.RepaintPanelNow();
+                return;
+            }
+            // The label paints its own background: it alone is painted and shown, now.
+            for (auto& [label, cells] : window.tickCells_) {
+                if (!cells.isEmpty()) label->repaint(std::exchange(cells, QRect()));
+            }
+        }
+    } release{*this};
+    tick();
+}
+
+void TForm1::RepaintPanelNow()
+{
+    QRegion area = std::exchange(tickPanelArea_, QRegion());
+    for (auto& [label, cells] : tickCells_) area += std::exchange(cells, QRect()).translated(label->pos());
+    // A repaint of the panel leaves out whatever an opaque child covers (that child is expected
+    // to be marked itself, and each mark would post a repaint). For this one repaint the
+    // background picture and the time codes, which paint it under themselves, count as not
+    // opaque: the panel is painted down through them, its thumb and time codes over the
+    // picture, the same pixels.
+    const std::array<QWidget*, 3> opaque{Image2, Label2, Label3};
+    std::array<bool, 3> was{};
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+        was[i] = opaque[i]->testAttribute(Qt::WA_OpaquePaintEvent);
+        opaque[i]->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+    Panel3->repaint(area);
+    for (std::size_t i = 0; i < opaque.size(); ++i) opaque[i]->setAttribute(Qt::WA_OpaquePaintEvent, was[i]);
 }
 
 void TForm1::PaceTick(bool busy, bool onlyPlayback)
@@ -663,19 +695,63 @@ void TForm1::SetTitleLabelCaption(const std::string& text)
     SetLabelText(Label5, ShownText(text));
 }
 
+void TForm1::SetTimeCode(TimeCodeLabel* label, const QString& text)
+{
+    const QString old = label->text();
+    if (old == text) return;
+    // Held at its text's size: a label whose size may change asks its parent for a new layout with
+    // every new text, one more event and wake-up on every tick.
+    const bool resized = !OnlyDigitsDiffer(old, text);
+    if (tickPaintHolds_ == 0) {
+        label->SetText(text);
+        if (resized) label->setFixedSize(label->sizeHint());
+        return;
+    }
+    QRect& cells = label == Label2 ? tickCells_[0].second : tickCells_[1].second;
+    cells |= label->TakeText(text);
+    if (!resized) return;
+    // Sized without marking anything, as the thumb is moved: the tick's one repaint takes both places.
+    const QRect was = label->geometry();
+    const bool panelHeld = Panel3->testAttribute(Qt::WA_UpdatesDisabled);
+    const bool labelHeld = label->testAttribute(Qt::WA_UpdatesDisabled);
+    Panel3->setAttribute(Qt::WA_UpdatesDisabled, true);
+    label->setAttribute(Qt::WA_UpdatesDisabled, true);
+    label->setFixedSize(label->sizeHint());
+    label->setAttribute(Qt::WA_UpdatesDisabled, labelHeld);
+    Panel3->setAttribute(Qt::WA_UpdatesDisabled, panelHeld);
+    tickPanelArea_ += was;
+    tickPanelArea_ += label->geometry();
+}
+
 void TForm1::SetPositionLabel(const std::string& text)
 {
-    SetLabelText(Label2, QString::fromLatin1(text));
+    SetTimeCode(Label2, QString::fromLatin1(text));
 }
 
 void TForm1::SetLengthLabel(const std::string& text)
 {
-    SetLabelText(Label3, QString::fromLatin1(text));
+    SetTimeCode(Label3, QString::fromLatin1(text));
 }
 
 void TForm1::SetSeekThumbLeft(int left)
 {
-    if (Image4->x() != left) Image4->move(left, Image4->y());
+    if (Image4->x() == left) return;
+    if (tickPaintHolds_ == 0) {
+        Image4->move(left, Image4->y());
+        return;
+    }
+    // Moved without marking anything (a mark posts a repaint for the event loop): the tick's one
+    // repaint takes where it stood and where it stands.
+    const QRect was = Image4->geometry();
+    const bool panelHeld = Panel3->testAttribute(Qt::WA_UpdatesDisabled);
+    const bool thumbHeld = Image4->testAttribute(Qt::WA_UpdatesDisabled);
+    Panel3->setAttribute(Qt::WA_UpdatesDisabled, true);
+    Image4->setAttribute(Qt::WA_UpdatesDisabled, true);
+    Image4->move(left, Image4->y());
+    Image4->setAttribute(Qt::WA_UpdatesDisabled, thumbHeld);
+    Panel3->setAttribute(Qt::WA_UpdatesDisabled, panelHeld);
+    tickPanelArea_ += was;
+    tickPanelArea_ += Image4->geometry();
 }
 
 void TForm1::SetVolumeThumbLeft(int left)

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -129,6 +130,7 @@ public:
     int CursorScreenX() const override;
 
     // PlayerWindow
+    void PaintOnceAfter(const std::function<void()>& tick) override;
     void PaceTick(bool busy, bool onlyPlayback) override;
     // Files from outside the window (the command line, a second start, the desktop's media
     // controls): taken as a drop of the same paths (a playlist among them read for its entries),
@@ -170,9 +172,21 @@ private:
     // unless they came from a fetched playlist themselves (`fetched`): one that lists itself would
     // be fetched for ever.
     void DropEntries(const std::vector<std::string>& paths, const StationTitles& titles, bool fetched);
+    // A time code's new text: while a tick runs, what it changed is kept for the tick's one repaint.
+    void SetTimeCode(TimeCodeLabel* label, const QString& text);
+    // The tick's one repaint when the thumb moved or a time code was sized anew: those places and
+    // the time codes' cells.
+    void RepaintPanelNow();
 
     Parts parts_;
     PlayerCommands& commands_;
+    // While a tick runs (PaintOnceAfter): how deep, the cells of each time code it changed, and
+    // whether it moved the seek thumb.
+    int tickPaintHolds_ = 0;
+    std::array<std::pair<TimeCodeLabel*, QRect>, 2> tickCells_{};
+    // What else of Panel3 the tick changed: where the seek thumb stood and stands, where a time
+    // code sized anew stood and stands.
+    QRegion tickPanelArea_;
     // What the title label was last given, as the rules wrote it.
     std::string titleCaption_;
     TForm2* form2_ = nullptr;

@@ -127,3 +127,84 @@ TEST(TickRepaint, OnlyTheChangedGlyphsOfTheTimeCodeAreRepaintedAndTheWindowShows
 
 }  // namespace
 }  // namespace rorizu
+
+namespace rorizu {
+namespace {
+
+// How the window's repaints come: sent at once (a sync the caller waits for) or posted to the event
+// loop (one more pass of it, and a wake-up of its own).
+class UpdateRequestLog : public QObject {
+public:
+    explicit UpdateRequestLog(QWidget& window) { window.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) ++count;
+        return false;
+    }
+};
+
+// What the window shows of `widget`'s place, drawn afresh: the panel under it with all it holds.
+QImage DrawnAfresh(ui::TForm1& f1, const QWidget* widget)
+{
+    return f1.Panel3->grab(widget->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(TickRepaint, ATickPaintsWhatItChangedBeforeItReturnsInOneUpdateAndLeavesNoneForTheEventLoop)
+{
+    test::WindowFixture w;
+    auto& f1 = w.form1();
+    ASSERT_TRUE(test::ShowActive(f1));
+    // 20 s: the seek thumb moves every few ticks, the time code on every one.
+    test::OpenThroughDialog(w, "/m/twenty.wav", test::FakeMediaDevice::Medium{20'000});
+    QTest::mouseClick(f1.BitBtn1, Qt::LeftButton);  // Play
+    QApplication::processEvents();
+    f1.Timer1->OnTimer = {};
+    w.device->Play();
+    // The time code shows where the tick before left the position: from the second tick on, each
+    // shows a new one.
+    for (int tick = 0; tick < 2; ++tick) {
+        w.device->Advance(40);
+        f1.Timer1Timer();
+    }
+    QApplication::processEvents();
+    PaintLog log{f1.Label2, f1.Image4};
+    UpdateRequestLog updates(f1);
+
+    int thumbMoves = 0, timeCodeOnly = 0, resized = 0;
+    for (int tick = 0; tick < 60; ++tick) {
+        const QString before = f1.Label2->text();
+        const int thumbWas = f1.Image4->x();
+        log.Clear();
+        updates.count = 0;
+        w.device->Advance(40);
+        f1.Timer1Timer();
+        SCOPED_TRACE(before.toStdString() + " to " + f1.Label2->text().toStdString());
+        ASSERT_NE(f1.Label2->text().toStdString(), before.toStdString());
+        const bool thumbMoved = f1.Image4->x() != thumbWas;
+        // A text of another length ("00:00:01:0-1" after "00:00:00:95") sizes the label anew.
+        resized += f1.Label2->text().size() != before.size() ? 1 : 0;
+        {
+            ++(thumbMoved ? thumbMoves : timeCodeOnly);
+            EXPECT_FALSE(log.painted[f1.Label2].isEmpty()) << "the new time code is painted within the tick";
+            if (thumbMoved) {
+                EXPECT_FALSE(log.painted[f1.Image4].isEmpty()) << "and the thumb where it went";
+            }
+            EXPECT_EQ(updates.count, 1) << "and shown once";
+        }
+        const int inTheTick = updates.count;
+        QApplication::processEvents();
+        EXPECT_EQ(updates.count, inTheTick) << "nothing was left for a pass of the event loop to paint";
+        for (const QWidget* part : {static_cast<const QWidget*>(f1.Image3), static_cast<const QWidget*>(f1.Label2)}) {
+            ASSERT_TRUE(Shown(f1, part) == DrawnAfresh(f1, part)) << "the window shows what is there";
+        }
+    }
+    EXPECT_GT(thumbMoves, 5);
+    EXPECT_GT(timeCodeOnly, 20);
+    EXPECT_GE(resized, 2);
+}
+
+}  // namespace
+}  // namespace rorizu
