@@ -331,6 +331,7 @@ void GstMediaDevice::Play()
         LetStreamGo();
         atEnd_ = false;
     }
+    if (PlayStationLater()) return;
     if (!Recover()) return;
     if (!LiveStream() && QueryPosition() >= length_) {
         SeekAndWait(0);
@@ -371,6 +372,7 @@ void GstMediaDevice::Pause()
         DropQueued();
         Settle();
     } else if (ModeNow() == MediaMode::Paused) {
+        if (PlayStationLater()) return;
         if (!Recover()) return;
         StartPlaying();
         Settle();
