@@ -345,6 +345,7 @@ void GstMediaDevice::Play()
         LetStreamGo();
         atEnd_ = false;
     }
+    if (PlayStationLater()) return;
     if (!Recover()) return;
     if (!LiveStream() && QueryPosition() >= length_) {
         SeekAndWait(0);
@@ -385,6 +386,7 @@ void GstMediaDevice::Pause()
         DropQueued();
         Settle();
     } else if (ModeNow() == MediaMode::Paused) {
+        if (PlayStationLater()) return;
         if (!Recover()) return;
         StartPlaying();
         Settle();

@@ -142,6 +142,15 @@ private:
     void TakeTries();
     // A command that leaves the stream ends the tries at once.
     void EndTries();
+    // A station's open, and its play once the connection was let go or broke: connected on the
+    // pipeline's thread, which the caller never waits for (a server may take the connection and say
+    // nothing for seconds). Meanwhile the device reads as open and buffering; Stop, Pause, Close and
+    // an open cancel the connection at once, and a failure comes as the stream's break, in the drain.
+    void ConnectLater();
+    // Playing wanted, and set once the connection under way has been made.
+    void PlayWhenConnected();
+    // Play on a station that is being connected or must be connected anew: true when that is done.
+    bool PlayStationLater();
     std::shared_ptr<StreamTries> tries_;
     // The time listened before the last reconnection, which starts the stream's clock at 0 again.
     std::int32_t listenedBefore_ = 0;

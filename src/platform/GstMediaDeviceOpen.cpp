@@ -216,6 +216,13 @@ void GstMediaDevice::Open()
             FailOpen(EMCIDeviceError(AboutTheFile(uriError && uriError->message ? uriError->message : kUnknownError)));
         uri_ = uri.get();
     }
+    if (web_) {
+        open_ = true;
+        wanted_ = MediaMode::Stopped;
+        actual_ = {};
+        seekTarget_ = 0;
+        return ConnectLater();
+    }
 
     if (std::optional<EMCIDeviceError> failure = Preroll(held)) {
         // One about the file names it; the sound output's is the same whatever the file.
@@ -229,10 +236,6 @@ void GstMediaDevice::Open()
     if (lengthNs_ <= 0 && !web_) FailOpen(EMCIDeviceError(AboutTheFile(gst::NoLengthText(pipeline_->playbin.get()))));
     ReadNaturalSize();
     ReadTags();
-    if (web_) {
-        stream_.title = tags_.title;
-        stream_.station = gst::StationOf(pipeline_->playbin.get());
-    }
     open_ = true;
     wanted_ = MediaMode::Stopped;
     actual_ = {};

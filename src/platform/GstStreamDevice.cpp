@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/GstAudioOutput.h"
 #include "platform/GstBusMessages.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/GstPipeline.h"
@@ -21,6 +22,33 @@ constexpr std::chrono::seconds kTriesFor{10};
 constexpr std::chrono::seconds kPauseBetweenTries{2};
 constexpr std::chrono::milliseconds kCancelLook{50};
 
+// One connection to the station, on the pipeline's thread: the address set, the stream prerolled;
+// the failure with the network's reason, unless the caller gave up on it.
+std::optional<EMCIDeviceError> ConnectOnce(GstMediaDevice::Pipeline& pipe, const std::string& uri,
+                                           const std::atomic<bool>& cancelled, std::optional<guint>& group)
+{
+    g_object_set(pipe.playbin.get(), "uri", uri.c_str(), nullptr);
+    gst::DropBusMessages(pipe.bus.get());
+    pipe.demuxers = 0;
+    pipe.sinkBeganHandedOver = false;
+    pipe.joinRunningNs = -1;
+    pipe.flow.Clear();
+    std::optional<gst::PipelineFailure> failed =
+        gst::PrerollPipeline(pipe.playbin.get(), pipe.bus.get(), cancelled, group);
+    if (!failed) return std::nullopt;
+    if (cancelled) return std::move(failed->error);
+    if (const std::string playlist = gst::ServedPlaylistOf(pipe.playbin.get()); !playlist.empty())
+        return EMCIDeviceError("The server sends a station's playlist (" + playlist + "), not a stream",
+                               DeviceErrorKind::Playlist);
+    return gst::WithNetworkReason(uri, std::move(*failed));
+}
+
+void LetConnectionGo(GstMediaDevice::Pipeline& pipe)
+{
+    gst_element_set_state(pipe.playbin.get(), GST_STATE_READY);
+    gst::DropBusMessages(pipe.bus.get());
+}
+
 }  // namespace
 
 // Shared by the caller's thread and the tries' job on the pipeline's thread. The job writes what it
@@ -28,9 +56,15 @@ constexpr std::chrono::milliseconds kCancelLook{50};
 struct GstMediaDevice::StreamTries {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> done{false};
+    // The station's connection at its open, or at a play after it was let go: not a drop's tries.
+    bool first = false;
     bool connected = false;
     std::string reason;
     std::optional<unsigned> streamGroup;
+    // The audio output, chosen on the way when it was in doubt.
+    bool chosen = false;
+    bool pulse = false;
+    std::string station;
 };
 
 StreamStatus GstMediaDevice::Stream() const
@@ -39,10 +73,13 @@ StreamStatus GstMediaDevice::Stream() const
     StreamStatus status = stream_;
     status.live = true;
     status.endedByServer = wanted_ == MediaMode::Playing && actual_.ended;
-    status.reconnecting = tries_ != nullptr;
-    // Nothing is buffered while the connection is let go or tried again; and a buffer below its mark
-    // is no news while the sound keeps up (the device never waits for the mark: what comes plays).
-    if (reconnect_ || tries_ || (status.bufferingPercent < 100 && pipeline_->flow.KeepsUp()))
+    status.reconnecting = tries_ && !tries_->first;
+    // Nothing is buffered while the connection is let go or tried again; while it is first made,
+    // nothing is yet. A buffer below its mark is no news while the sound keeps up (the device never
+    // waits for the mark: what comes plays).
+    if (reconnect_ || tries_)
+        status.bufferingPercent = tries_ && tries_->first ? 0 : 100;
+    else if (status.bufferingPercent < 100 && pipeline_->flow.KeepsUp())
         status.bufferingPercent = 100;
     return status;
 }
@@ -72,15 +109,10 @@ void GstMediaDevice::BeginTries(std::string reason)
         const auto until = std::chrono::steady_clock::now() + kTriesFor;
         for (;;) {
             // READY lets the dead connection go; the preroll opens a new one.
-            gst_element_set_state(pipe->playbin.get(), GST_STATE_READY);
-            gst::DropBusMessages(pipe->bus.get());
+            LetConnectionGo(*pipe);
             if (tries->cancelled) break;
-            g_object_set(pipe->playbin.get(), "uri", uri.c_str(), nullptr);
-            pipe->demuxers = 0;
-            pipe->sinkBeganHandedOver = false;
             std::optional<guint> group;
-            std::optional<gst::PipelineFailure> failure =
-                gst::PrerollPipeline(pipe->playbin.get(), pipe->bus.get(), tries->cancelled, group);
+            std::optional<EMCIDeviceError> failure = ConnectOnce(*pipe, uri, tries->cancelled, group);
             if (tries->cancelled) break;
             if (!failure) {
                 gst_element_set_state(pipe->playbin.get(), GST_STATE_PLAYING);
@@ -88,11 +120,10 @@ void GstMediaDevice::BeginTries(std::string reason)
                 tries->streamGroup = group;
                 break;
             }
-            reason = gst::WithNetworkReason(uri, std::move(*failure)).what();
+            reason = failure->what();
             const auto next = std::chrono::steady_clock::now() + kPauseBetweenTries;
             if (next >= until) {
-                gst_element_set_state(pipe->playbin.get(), GST_STATE_READY);
-                gst::DropBusMessages(pipe->bus.get());
+                LetConnectionGo(*pipe);
                 break;
             }
             while (!tries->cancelled && std::chrono::steady_clock::now() < next)
@@ -105,15 +136,96 @@ void GstMediaDevice::BeginTries(std::string reason)
     });
 }
 
+void GstMediaDevice::ConnectLater()
+{
+    EndTries();
+    queue_->Clear();
+    resumeNeedsFlush_ = false;
+    actual_.broken = false;
+    reconnect_ = false;
+    atEnd_ = false;
+    listenedBefore_ = 0;
+    lastPosition_ = 0;
+    tries_ = std::make_shared<StreamTries>();
+    tries_->first = true;
+    const bool choose = audioSinkSuspect_;
+    worker_->Post([pipe = pipeline_, tries = tries_, uri = uri_, outputs = outputs_, choose] {
+        const auto finish = [&] {
+            tries->done = true;
+            pipe->news->Tell();
+        };
+        if (tries->cancelled) return finish();
+        if (choose) {
+            const std::optional<std::string> error = gst::ChooseAudioSink(*pipe, outputs, tries->pulse);
+            tries->chosen = !error;
+            if (error) {
+                tries->reason = *error;
+                return finish();
+            }
+        }
+        std::optional<guint> group;
+        std::optional<EMCIDeviceError> failure = ConnectOnce(*pipe, uri, tries->cancelled, group);
+        if (!failure) {
+            tries->connected = true;
+            tries->streamGroup = group;
+            tries->station = gst::StationOf(pipe->playbin.get());
+        } else if (!tries->cancelled) {
+            tries->reason = failure->what();
+            // A station that did not answer holds no connection of ours.
+            LetConnectionGo(*pipe);
+        }
+        finish();
+    });
+}
+
+void GstMediaDevice::PlayWhenConnected()
+{
+    // After the connection's job on the same thread: it plays only what connected and was not let go
+    // meanwhile.
+    worker_->Post([pipe = pipeline_, tries = tries_] {
+        if (tries && tries->connected && !tries->cancelled)
+            gst_element_set_state(pipe->playbin.get(), GST_STATE_PLAYING);
+    });
+    Want(MediaMode::Playing);
+}
+
+bool GstMediaDevice::PlayStationLater()
+{
+    if (!LiveStream()) return false;
+    if (tries_ && tries_->first) {
+        PlayWhenConnected();
+        return true;
+    }
+    // One let go by a pause or a stop (or the server's end), or one broken: connected anew.
+    if (!reconnect_ && !actual_.broken) return false;
+    ConnectLater();
+    PlayWhenConnected();
+    return true;
+}
+
 void GstMediaDevice::TakeTries()
 {
     if (!tries_ || !tries_->done) return;
     const std::shared_ptr<StreamTries> tries = std::exchange(tries_, nullptr);
+    if (tries->chosen) {
+        audioSinkSuspect_ = false;
+        pulseSink_ = tries->pulse;
+    }
     if (tries->connected) {
         openStreamGroup_ = tries->streamGroup;
         listenedBefore_ = lastPosition_;
+        if (tries->first) {
+            // A file on a web server has its length now, and is played as a file from here on.
+            ReadDuration();
+            ReadNaturalSize();
+            ReadTags();
+            if (!tags_.title.empty()) stream_.title = tags_.title;
+            if (!tries->station.empty()) stream_.station = tries->station;
+        }
         return;
     }
+    // The output may be what failed; the next connection chooses it afresh.
+    if (tries->first) audioSinkSuspect_ = true;
     // Stopped, as by an error while playing: told once, and Play prerolls it anew.
     actual_.broken = true;
     if (lastError_.empty()) lastError_ = AboutTheFile(tries->reason);

@@ -90,7 +90,9 @@ public:
     // Set before Open, which attaches it when the medium has a picture. nullptr detaches.
     virtual void SetDisplay(DisplayTarget* display) = 0;
 
-    // Closes an open device, then opens FileName() and waits until it is ready.
+    // Closes an open device, then opens FileName() and waits until it is ready. A device may open a
+    // stream from the network without waiting for its server: it then reads as open (a live stream,
+    // buffering), and a connection that fails is a break, told by TakeLastError after a Pump.
     virtual void Open() = 0;
     // Closes an open device and waits; nothing when none is open.
     virtual void Close() = 0;

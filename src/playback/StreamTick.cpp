@@ -43,13 +43,20 @@ bool FollowStream(Player& p)
     if (!p.state.VolumeThumbHeld) SyncVolumeThumb(p);
     if (!p.state.SeekThumbHeld) SyncSeekThumb(p);
 
+    // A station heard is a fresh start for the advance over those that fail.
+    if (playing && !stream.reconnecting && device.Position() > 0) p.state.AdvanceFailuresInARow = 0;
     // A stream that broke (the network, the server gone, its tries to connect again run out) is told
-    // once, and the list goes on past it as past a damaged file.
+    // once, and the list goes on past it as past a damaged file: once round, as the advance over
+    // files that do not open goes (a list of stations that all refuse is not connected for ever).
     std::optional<std::string> error = device.TakeLastError();
     if (!playing && (stream.endedByServer || error) && !p.state.UserPaused) {
-        if (p.playlist.Count() > 1) {
+        const int failures = p.state.AdvanceFailuresInARow + 1;
+        if (p.playlist.Count() > 1 && failures < p.playlist.Count()) {
+            p.state.AdvanceFailuresInARow = failures;
             AdvanceToNextEntry(p);
+            p.state.AdvanceFailuresInARow = failures;
         } else {
+            p.state.AdvanceFailuresInARow = 0;
             device.Stop();
         }
     }

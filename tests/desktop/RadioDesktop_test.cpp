@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <string>
 
 #include "PlayerProcess.h"
 #include "RadioServers.h"
+#include "RunQueue.h"
 
 // A station given to the real player as a desktop gives it (the command line, MPRIS OpenUri), on the
 // real icecast2 server the test set-up runs; what the media controls see of it.
@@ -12,6 +14,7 @@
 namespace rorizu {
 namespace {
 
+using test::LoopbackSocket;
 using test::Mpris;
 using test::MprisSignals;
 using test::PlayerProcess;
@@ -88,6 +91,46 @@ TEST_F(RadioDesktop, OpenUriTakesAWebAddressAndSaysItDoes)
     EXPECT_TRUE(
         PumpUntil([&] { return mpris.Url() == address && mpris.Status() == QStringLiteral("Playing"); }, kBoundMs))
         << mpris.Url().toStdString() << " " << mpris.Status().toStdString();
+    Quit(player);
+}
+
+// The media controls' Stop while a station's server has taken the connection and says nothing: the
+// player reads Stopped at once, not when the silence would have failed the open, and stays so past
+// that time; the next station given to it plays.
+TEST_F(RadioDesktop, StopWhileAStationConnectsStopsAtOnce)
+{
+    const LoopbackSocket silent(true);
+    const QString station = QString::fromStdString(servers.Mp3Stream());
+    PlayerProcess player({station});
+    ASSERT_TRUE(PumpUntil([&] { return test::OnBus(test::kMprisService) || !player.Running(); }));
+    ASSERT_TRUE(PumpUntil([&] { return mpris.Status() == QStringLiteral("Playing"); }, kBoundMs));
+    const QString address = QString::fromStdString(silent.Address());
+    test::HeldOff heldOff({player.Pid()});
+    mpris.Call(QStringLiteral("OpenUri"), {address});
+    mpris.Call(QStringLiteral("Stop"));
+    const auto stoppedFrom = std::chrono::steady_clock::now();
+    const auto heldOffFrom = heldOff.Total();
+    ASSERT_TRUE(
+        PumpUntil([&] { return mpris.Url() == address && mpris.Status() == QStringLiteral("Stopped"); }, kBoundMs))
+        << mpris.Url().toStdString() << " " << mpris.Status().toStdString();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - stoppedFrom - (heldOff.Total() - heldOffFrom));
+    std::cout << "    stopped in " << took.count() << " ms\n";
+    EXPECT_LT(took.count(), 500);
+    // Past the time the server's silence would have failed the open in.
+    test::PumpUntil([] { return false; }, 7000);
+    EXPECT_EQ(mpris.Status(), QStringLiteral("Stopped"));
+    EXPECT_EQ(mpris.Url(), address);
+
+    // The song on air reaches the title with the sound that carries it: the station is heard.
+    const QString song = Unique(QStringLiteral("After the stop"));
+    ASSERT_TRUE(servers.SetTitle("/live.mp3", song.toStdString()));
+    mpris.Call(QStringLiteral("OpenUri"), {station});
+    EXPECT_TRUE(PumpUntil(
+        [&] { return mpris.Url() == station && mpris.Status() == QStringLiteral("Playing") && TitleIs(song); },
+        kBoundMs))
+        << mpris.Url().toStdString() << " " << mpris.Status().toStdString() << " "
+        << mpris.Metadata().value(QStringLiteral("xesam:title")).toString().toStdString();
     Quit(player);
 }
 

@@ -58,13 +58,24 @@ TEST(GstMediaDevice, PathsAreFileNamesEvenWhenTheyLookLikeUris)
         ASSERT_NO_THROW(device.Open());
         EXPECT_EQ(device.Length(), 3000);
     }
-    // Taken as a path, these name files that do not exist; taken as URIs, they would reach out.
-    for (const char* uri : {"http://127.0.0.1:9/song.mp3", "file:///etc/hostname"}) {
-        SCOPED_TRACE(uri);
-        device.SetFileName(uri);
-        EXPECT_THROW(device.Open(), EMCIDeviceError);
-        EXPECT_FALSE(device.IsOpen());
-    }
+    // Taken as a path, this names a file that does not exist; taken as a URI, it would be read.
+    device.SetFileName("file:///etc/hostname");
+    EXPECT_THROW(device.Open(), EMCIDeviceError);
+    EXPECT_FALSE(device.IsOpen());
+    // A web address is a station's, played from the network: its open connects later, and a port
+    // that refuses is told as the stream's break, never as a file that is not there.
+    device.SetFileName("http://127.0.0.1:9/song.mp3");
+    ASSERT_NO_THROW(device.Open());
+    std::string error;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            device.Pump();
+            error = device.TakeLastError().value_or("");
+            return !error.empty();
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20)));
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
 }
 
 TEST(GstMediaDevice, FifoIsAnOpenErrorNotAHang)

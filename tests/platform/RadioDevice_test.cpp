@@ -82,10 +82,11 @@ TEST(RadioDevice, AStationPlaysWithNoLengthAndTellsTheSongOnAirAsItChanges)
         ASSERT_NO_THROW(device.Open());
         EXPECT_EQ(device.Length(), 0);
         EXPECT_TRUE(device.Stream().live);
-        EXPECT_EQ(device.Stream().station, "Rorizu Test FM");
         device.Play();
         // The position counts the time listened; no end is met on the way.
         EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 1500; })) << device.Position();
+        EXPECT_EQ(device.Stream().station, "Rorizu Test FM");
+        EXPECT_EQ(device.Length(), 0);
         EXPECT_EQ(device.Mode(), MediaMode::Playing);
         EXPECT_FALSE(device.Stream().endedByServer);
         if (c.titled) {
@@ -138,9 +139,10 @@ TEST(RadioDevice, PauseAndStopLetTheServerGoAndPlayConnectsAnew)
     EXPECT_FALSE(device.TakeLastError());
 }
 
-// Each fails the open with the address and the network's reason, and the device can open the next
+// The open returns at once, before the connection is made; each failure then breaks the stream with
+// the address and the network's reason (the device reads stopped), and the device can open the next
 // medium at once.
-TEST(RadioDevice, ANetworkThatFailsFailsTheOpenNamingTheAddressAndTheReason)
+TEST(RadioDevice, ANetworkThatFailsBreaksTheStreamNamingTheAddressAndTheReason)
 {
     RadioServers servers;
     const LoopbackSocket refusing(false);
@@ -160,15 +162,19 @@ TEST(RadioDevice, ANetworkThatFailsFailsTheOpenNamingTheAddressAndTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         device.SetFileName(c.address);
+        ASSERT_NO_THROW(device.Open());
+        device.Play();
+        EXPECT_EQ(device.Mode(), MediaMode::Playing) << "buffering while it connects";
+        EXPECT_LT(device.Stream().bufferingPercent, 100);
         std::string error;
-        try {
-            device.Open();
-        } catch (const EMCIDeviceError& e) {
-            error = e.what();
-        }
+        EXPECT_TRUE(PumpUntil(device, [&] {
+            error = device.TakeLastError().value_or("");
+            return !error.empty();
+        }));
         EXPECT_NE(error.find(c.address), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_FALSE(device.IsOpen());
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+        EXPECT_FALSE(device.TakeLastError()) << "told once";
     }
     device.SetFileName(servers.Mp3Stream());
     EXPECT_NO_THROW(device.Open());
@@ -282,6 +288,8 @@ TEST(RadioDevice, AFileOnAWebServerHasItsLengthAndSeeks)
     GstMediaDevice device;
     device.SetFileName(servers.Http() + "/tone.mp3");
     ASSERT_NO_THROW(device.Open());
+    // Its length is known once it is connected.
+    EXPECT_TRUE(PumpUntil(device, [&] { return device.Length() > 0; }));
     EXPECT_NEAR(device.Length(), 20000, 100);
     EXPECT_FALSE(device.Stream().live);
     device.SetPosition(15000);
@@ -381,6 +389,56 @@ TEST(RadioDevice, AStopWhileTryingAgainEndsTheTries)
     EXPECT_EQ(Listeners(servers, "/live.mp3"), 0);
     device.Play();
     EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
+}
+
+// A server that takes the connection and says nothing: the open and the play return at once, the
+// device buffering meanwhile; a stop (or a pause) lets the connection go at once, nothing is told
+// after it, and the next play connects anew.
+TEST(RadioDevice, AStopOrPauseWhileAStationConnectsLetsTheConnectionGoAndNothingIsToldAfter)
+{
+    RadioServers servers;
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "Stop" : "Pause");
+        LoopbackSocket silent(true);
+        GstMediaDevice device;
+        device.SetFileName(silent.Address());
+        ASSERT_NO_THROW(device.Open());
+        device.Play();
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
+        EXPECT_LT(device.Stream().bufferingPercent, 100);
+        ASSERT_TRUE(WaitUntil([&] { return silent.Connections().opened > 0; }, kBound)) << "it connects";
+        if (stop) {
+            device.Stop();
+        } else {
+            device.Pause();
+        }
+        EXPECT_EQ(device.Mode(), stop ? MediaMode::Stopped : MediaMode::Paused);
+        EXPECT_EQ(device.Stream().bufferingPercent, 100) << "not shown buffering once let go";
+        EXPECT_TRUE(WaitUntil([&] { return silent.Connections().closed == silent.Connections().opened; }, kBound))
+            << "the connection was let go";
+        // Longer than the server's silence takes to fail a connection.
+        const auto until = std::chrono::steady_clock::now() + 7s;
+        while (std::chrono::steady_clock::now() < until) {
+            device.Pump();
+            ASSERT_FALSE(device.TakeLastError()) << "a box about the open given up";
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(device.Mode(), stop ? MediaMode::Stopped : MediaMode::Paused);
+        EXPECT_EQ(silent.Connections().opened, 1) << "nothing connected again by itself";
+        if (stop) {
+            device.Play();
+        } else {
+            device.Pause();
+        }
+        EXPECT_EQ(device.Mode(), MediaMode::Playing);
+        EXPECT_TRUE(WaitUntil([&] { return silent.Connections().opened >= 2; }, kBound)) << "connected anew";
+        std::string error;
+        EXPECT_TRUE(PumpUntil(device, [&] {
+            error = device.TakeLastError().value_or("");
+            return !error.empty();
+        }));
+        EXPECT_NE(error.find("sent nothing"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

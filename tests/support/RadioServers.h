@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TestKit.h"
 
@@ -74,11 +76,10 @@ private:
 };
 
 // A socket on 127.0.0.1 bound to a free port. Listening, it takes connections into its backlog and
-// never reads or answers them (a server that accepts and then sends nothing); closed, its port
-// refuses.
+// never answers them (a server that accepts and then sends nothing); closed, its port refuses.
 class LoopbackSocket {
 public:
-    explicit LoopbackSocket(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    explicit LoopbackSocket(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -91,7 +92,11 @@ public:
         port_ = ntohs(address.sin_port);
         if (!listening) Close();
     }
-    ~LoopbackSocket() { Close(); }
+    ~LoopbackSocket()
+    {
+        Close();
+        for (const Taken& t : taken_) ::close(t.fd);
+    }
     LoopbackSocket(const LoopbackSocket&) = delete;
     LoopbackSocket& operator=(const LoopbackSocket&) = delete;
 
@@ -100,14 +105,41 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
+    // How many connections a listener has been given so far, and how many of them the other side
+    // has let go since. What they send is read and dropped; nothing is ever answered.
+    struct Counts {
+        int opened = 0;
+        int closed = 0;
+    };
+    Counts Connections()
+    {
+        for (int fd; fd_ >= 0 && (fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
+            taken_.push_back({fd, false});
+        Counts counts;
+        for (Taken& t : taken_) {
+            char bytes[4096];
+            ssize_t n = 0;
+            while (!t.closed && (n = ::recv(t.fd, bytes, sizeof bytes, 0)) > 0) {}
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) t.closed = true;
+            ++counts.opened;
+            counts.closed += t.closed ? 1 : 0;
+        }
+        return counts;
+    }
+
 private:
     void Close()
     {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    struct Taken {
+        int fd;
+        bool closed;
+    };
     int fd_;
     int port_ = 0;
+    std::vector<Taken> taken_;
 };
 
 }  // namespace rorizu::test
