@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The radio tests' plain HTTP server on 127.0.0.1: the files of a folder, as python's http.server
-serves them, and /listen?of=FILE&as=TYPE, the file FILE of that folder served as the media type
+serves them (with byte ranges, so that a file played as it downloads can be sought), and /listen?of=FILE&as=TYPE, the file FILE of that folder served as the media type
 TYPE: a station's link with no playlist extension whose server says it sends a playlist.
 
 usage: radio-http.py FOLDER PORT
@@ -15,6 +15,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         if url.path != "/listen":
+            if self.headers.get("Range"):
+                return self.send_range(url.path)
             return super().do_GET()
         query = urllib.parse.parse_qs(url.query)
         name = os.path.basename(query.get("of", [""])[0])
@@ -28,6 +30,47 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def send_range(self, path):
+        """One byte range of a file (`bytes=N-` or `bytes=N-M`), as a web server answers a player
+        that seeks in a file it plays as it downloads."""
+        local = self.translate_path(path)
+        unit, _, spec = self.headers["Range"].partition("=")
+        first, _, last = spec.partition("-")
+        if unit.strip() != "bytes" or not os.path.isfile(local) or not first.isdigit() or "," in spec:
+            return super().do_GET()
+        size = os.path.getsize(local)
+        start = int(first)
+        end = min(int(last), size - 1) if last.isdigit() else size - 1
+        if start >= size or end < start:
+            self.send_response(416)
+            self.send_header("Content-Range", "bytes */%d" % size)
+            self.end_headers()
+            return
+        self.send_response(206)
+        self.send_header("Content-Type", self.guess_type(local))
+        self.send_header("Accept-Ranges", "bytes")
+        self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, size))
+        self.send_header("Content-Length", str(end - start + 1))
+        self.end_headers()
+        with open(local, "rb") as f:
+            f.seek(start)
+            left = end - start + 1
+            while left > 0:
+                chunk = f.read(min(left, 64 * 1024))
+                if not chunk:
+                    break
+                try:
+                    self.wfile.write(chunk)
+                except (BrokenPipeError, ConnectionResetError):
+                    return
+                left -= len(chunk)
+
+    def end_headers(self):
+        # Say so on every answer, as web servers do, so that a player knows it may seek.
+        if not any(h.lower().startswith(b"accept-ranges") for h in getattr(self, "_headers_buffer", [])):
+            self.send_header("Accept-Ranges", "bytes")
+        super().end_headers()
 
     def log_message(self, format, *args):
         sys.stderr.write("%s\n" % (format % args))
