@@ -204,7 +204,8 @@ std::optional<std::int64_t> GstMediaDevice::TimeToTheJoin() const
 {
     const std::int64_t join = pipeline_->joinRunningNs;
     if (join < 0 || ModeNow() != MediaMode::Playing) return std::nullopt;
-    const std::optional<std::int64_t> heard = gst::HeardRunningTime(pipeline_->playbin.get());
+    const std::optional<std::int64_t> heard =
+        gst::HeardRunningTime(pipeline_->playbin.get(), pipeline_->audioSink.get());
     if (!heard || *heard >= join) return std::nullopt;
     return join - *heard;
 }
@@ -308,11 +309,11 @@ std::int32_t GstMediaDevice::QueryPosition()
         }
         return lastPosition_;
     }
-    // The audio sink alone knows: asked, playbin asks every sink through its bins.
-    gint64 ns = -1;
-    if ((pipeline_->audioSink && gst_element_query_position(pipeline_->audioSink.get(), GST_FORMAT_TIME, &ns) &&
-         ns >= 0) ||
-        (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
+    // The audio sink alone knows, by what the sound server has played (asked for its position, it
+    // answers what it has been handed, up to the server's buffer ahead of the sound when the server
+    // began the stream late); asked, playbin asks every sink through its bins.
+    gint64 ns = gst::HeardPosition(*pipeline_);
+    if (ns >= 0 || (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
         std::int32_t ms = ToMilliseconds(ns);
         if (ms < seekTarget_ && seekTarget_ - ms <= kLandingSlackMs) ms = seekTarget_;
         // A stream has no length: its position is the time listened.

@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/CrossThreadCallback.h"
 #include "platform/GaplessQueue.h"
 #include "platform/GstHandles.h"
+#include "platform/GstHeardJoin.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseLoopKeeper.h"
 
@@ -54,11 +56,15 @@ struct GstMediaDevice::Pipeline {
 
 namespace gst {
 
-// The position of the sound being played now, as the audio sink answers it; -1 when it cannot.
+// The position of the sound being played now: by what the sound server has played where the sink's
+// clock tells it, else as the audio sink answers it; -1 when it cannot, or while the sound heard is
+// still that of the stream before the sink's present one.
 inline std::int64_t HeardPosition(GstMediaDevice::Pipeline& pipe)
 {
+    if (!pipe.audioSink) return -1;
+    if (const std::optional<std::int64_t> heard = HeardStreamTime(pipe.audioSink.get())) return *heard;
     gint64 ns = -1;
-    if (!pipe.audioSink || !gst_element_query_position(pipe.audioSink.get(), GST_FORMAT_TIME, &ns)) return -1;
+    if (!gst_element_query_position(pipe.audioSink.get(), GST_FORMAT_TIME, &ns)) return -1;
     return ns;
 }
 
