@@ -3,6 +3,8 @@
 #include <gst/audio/audio.h>
 #include <gst/base/gstbasesink.h>
 
+#include <algorithm>
+
 namespace rorizu::gst {
 
 namespace {
@@ -30,8 +32,11 @@ std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink)
     gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
     // What the server has played, in the time of the sink's buffer, and where that buffer's time stands
     // on the clock's own.
-    const GstClockTime played = gst_audio_clock_get_time(GST_AUDIO_CLOCK(clock));
-    const std::int64_t offset = GST_AUDIO_CLOCK_CAST(clock)->time_offset;
+    // Asked itself: the clock's own read gives the last time it read when the server cannot tell
+    // (no timing from it yet, or gone), which would stand still.
+    GstAudioClock* audioClock = GST_AUDIO_CLOCK_CAST(clock);
+    const GstClockTime played = audioClock->func ? audioClock->func(clock, audioClock->user_data) : GST_CLOCK_TIME_NONE;
+    const std::int64_t offset = audioClock->time_offset;
     gst_object_unref(clock);
     if (!playing || external == 0 || num == 0 || denom == 0 || !GST_CLOCK_TIME_IS_VALID(played)) return std::nullopt;
     const std::int64_t sinceCalibration =
@@ -85,6 +90,28 @@ std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink)
     const guint64 stream = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, position);
     if (!GST_CLOCK_TIME_IS_VALID(stream)) return -1;
     return static_cast<std::int64_t>(stream);
+}
+
+std::int64_t HeardPosition(GstElement* audioSink)
+{
+    if (!audioSink) return -1;
+    const std::optional<std::int64_t> heard = HeardStreamTime(audioSink);
+    if (heard && *heard < 0) return -1;
+    gint64 handed = -1;
+    if (!gst_element_query_position(audioSink, GST_FORMAT_TIME, &handed) || handed < 0) handed = -1;
+    if (!heard) return handed;
+    if (handed < 0) return *heard;
+    // Nothing is heard that the sink has not been handed yet, and what it was handed is heard within
+    // the server's buffer and the latency: further behind, the sink's clock was calibrated on a read
+    // the server could not give (it then gives the last one), and the sink's answer is the better.
+    gint64 bufferUs = 0;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(audioSink), "buffer-time")) {
+        g_object_get(audioSink, "buffer-time", &bufferUs, nullptr);
+    }
+    const std::int64_t mostBehind =
+        bufferUs * 1000 + static_cast<std::int64_t>(gst_base_sink_get_latency(GST_BASE_SINK(audioSink)));
+    if (*heard < handed - mostBehind) return handed;
+    return std::min<std::int64_t>(*heard, handed);
 }
 
 std::int64_t SegmentStartRunningTime(const GstSegment& segment, std::int64_t padOffset)

@@ -20,6 +20,11 @@ std::optional<std::int64_t> HeardRunningTime(GstElement* pipeline, GstElement* a
 // sink's present one.
 std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink);
 
+// The position in the stream of the sound heard now: HeardStreamTime where the sink's clock tells
+// it (never ahead of what the sink has been handed), else the sink's own answer; -1 when neither
+// can tell, or while the sound heard is that of the stream before.
+std::int64_t HeardPosition(GstElement* audioSink);
+
 // The running time at which a segment's first sample is heard; -1 when it has none.
 std::int64_t SegmentStartRunningTime(const GstSegment& segment, std::int64_t padOffset);
 

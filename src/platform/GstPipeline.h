@@ -56,16 +56,10 @@ struct GstMediaDevice::Pipeline {
 
 namespace gst {
 
-// The position of the sound being played now: by what the sound server has played where the sink's
-// clock tells it, else as the audio sink answers it; -1 when it cannot, or while the sound heard is
-// still that of the stream before the sink's present one.
+// The position of the sound being played now (GstHeardJoin.h); -1 when it cannot be told.
 inline std::int64_t HeardPosition(GstMediaDevice::Pipeline& pipe)
 {
-    if (!pipe.audioSink) return -1;
-    if (const std::optional<std::int64_t> heard = HeardStreamTime(pipe.audioSink.get())) return *heard;
-    gint64 ns = -1;
-    if (!gst_element_query_position(pipe.audioSink.get(), GST_FORMAT_TIME, &ns)) return -1;
-    return ns;
+    return HeardPosition(pipe.audioSink.get());
 }
 
 inline std::int32_t ToMilliseconds(std::int64_t ns)
