@@ -1,6 +1,7 @@
 #include "app/PlayerController.h"
 
 #include <QCoreApplication>
+#include <cstdint>
 #include <utility>
 
 #include "playback/PlaybackTick.h"
@@ -80,7 +81,19 @@ void PlayerController::Tick()
         return;
     }
     tickRunning_ = true;
-    window_->PaintOnceAfter([this] { ui::RunTimerHandler([this] { Timer1Timer(*player_); }, this); });
+    window_->PaintOnceAfter([this] {
+        ui::RunTimerHandler(
+            [this] {
+                const std::int32_t loads = player_->state.LoadCount;
+                Timer1Timer(*player_);
+                // A tick that went on into the next entry writes the time codes before it, so they
+                // show the end of the track before beside the new selection until the tick after:
+                // the timer's 1 ms makes that one follow at once, and so it runs now, before the
+                // window is painted, and the whole entry is shown in one step.
+                if (player_->state.LoadCount != loads) Timer1Timer(*player_);
+            },
+            this);
+    });
     tickRunning_ = false;
     if (!player_) return;
     window_->PaceTick(TickIsBusy(*player_), TickFollowsOnlyPlayback(*player_));

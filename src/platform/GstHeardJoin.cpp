@@ -1,9 +1,63 @@
 #include "platform/GstHeardJoin.h"
 
+#include <gst/audio/audio.h>
+#include <gst/base/gstbasesink.h>
+
+#include <algorithm>
+
 namespace rorizu::gst {
 
-std::optional<std::int64_t> HeardRunningTime(GstElement* pipeline)
+namespace {
+
+// The running time the sample now played by the sound server was rendered for, by the audio sink's
+// own clock; none when the sink has none or has not calibrated it against the pipeline's clock yet.
+//
+// The sink writes each sample where its clock will stand when the sample is due: the pipeline's
+// time (base time + running time + latency) turned into the sink's clock through the calibration
+// it took when it began playing. The sink's clock reads the sound server's count of what it has
+// played, so turned back the same way it gives the running time of the sample heard now. The
+// pipeline's own clock says the same only while the server plays the stream on time: one that
+// began late (a sound server waking from rest, or held up) leaves every sample heard later.
+std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink)
 {
+    if (!sink || !GST_IS_AUDIO_BASE_SINK(sink)) return std::nullopt;
+    GST_OBJECT_LOCK(sink);
+    GstClock* clock = GST_AUDIO_BASE_SINK(sink)->provided_clock;
+    if (clock) gst_object_ref(clock);
+    const bool playing = GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
+    const GstClockTime base = GST_ELEMENT_CAST(sink)->base_time;
+    GST_OBJECT_UNLOCK(sink);
+    if (!clock) return std::nullopt;
+    GstClockTime internal = 0, external = 0, num = 1, denom = 1;
+    gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
+    // What the server has played, in the time of the sink's buffer, and where that buffer's time stands
+    // on the clock's own.
+    // Asked itself: the clock's own read gives the last time it read when the server cannot tell
+    // (no timing from it yet, or gone), which would stand still.
+    GstAudioClock* audioClock = GST_AUDIO_CLOCK_CAST(clock);
+    const GstClockTime played = audioClock->func ? audioClock->func(clock, audioClock->user_data) : GST_CLOCK_TIME_NONE;
+    const std::int64_t offset = audioClock->time_offset;
+    gst_object_unref(clock);
+    if (!playing || external == 0 || num == 0 || denom == 0 || !GST_CLOCK_TIME_IS_VALID(played)) return std::nullopt;
+    const std::int64_t sinceCalibration =
+        static_cast<std::int64_t>(played) + offset - static_cast<std::int64_t>(internal);
+    const std::int64_t scaled =
+        sinceCalibration >= 0
+            ? static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(sinceCalibration), num, denom))
+            : -static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(-sinceCalibration), num, denom));
+    // Each sample is rendered this much after its running time.
+    GstBaseSink* basesink = GST_BASE_SINK(sink);
+    const std::int64_t renderedAfter = static_cast<std::int64_t>(gst_base_sink_get_latency(basesink)) +
+                                       gst_base_sink_get_ts_offset(basesink) -
+                                       static_cast<std::int64_t>(gst_base_sink_get_render_delay(basesink));
+    return static_cast<std::int64_t>(external) + scaled - static_cast<std::int64_t>(base) - renderedAfter;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> HeardRunningTime(GstElement* pipeline, GstElement* audioSink)
+{
+    if (const std::optional<std::int64_t> heard = SinkHeardRunningTime(audioSink)) return heard;
     GstClock* clock = gst_element_get_clock(pipeline);
     if (!clock) return std::nullopt;
     const GstClockTime now = gst_clock_get_time(clock);
@@ -13,6 +67,56 @@ std::optional<std::int64_t> HeardRunningTime(GstElement* pipeline)
     if (!GST_CLOCK_TIME_IS_VALID(latency)) latency = 0;
     if (!GST_CLOCK_TIME_IS_VALID(now) || !GST_CLOCK_TIME_IS_VALID(base)) return std::nullopt;
     return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(base) - static_cast<std::int64_t>(latency);
+}
+
+std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink)
+{
+    const std::optional<std::int64_t> running = SinkHeardRunningTime(audioSink);
+    if (!running) return std::nullopt;
+    GST_OBJECT_LOCK(audioSink);
+    GstSegment segment;
+    gst_segment_copy_into(&GST_BASE_SINK(audioSink)->segment, &segment);
+    GST_OBJECT_UNLOCK(audioSink);
+    if (segment.format != GST_FORMAT_TIME) return std::nullopt;
+    // Before its first sample is heard, a stream begun anew stands at its start; one that follows
+    // another in the same running time is not heard at all until then.
+    if (*running < static_cast<std::int64_t>(segment.base)) {
+        if (segment.base > 0) return -1;
+        return static_cast<std::int64_t>(gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, segment.start));
+    }
+    const guint64 position =
+        gst_segment_position_from_running_time(&segment, GST_FORMAT_TIME, static_cast<guint64>(*running));
+    if (!GST_CLOCK_TIME_IS_VALID(position)) return -1;
+    const guint64 stream = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, position);
+    if (!GST_CLOCK_TIME_IS_VALID(stream)) return -1;
+    return static_cast<std::int64_t>(stream);
+}
+
+std::int64_t HeardPosition(GstElement* audioSink, GstQuery* reused)
+{
+    if (!audioSink) return -1;
+    const std::optional<std::int64_t> heard = HeardStreamTime(audioSink);
+    if (heard && *heard < 0) return -1;
+    gint64 handed = -1;
+    if (reused) {
+        if (gst_element_query(audioSink, reused)) gst_query_parse_position(reused, nullptr, &handed);
+    } else if (!gst_element_query_position(audioSink, GST_FORMAT_TIME, &handed)) {
+        handed = -1;
+    }
+    if (handed < 0) handed = -1;
+    if (!heard) return handed;
+    if (handed < 0) return *heard;
+    // Nothing is heard that the sink has not been handed yet, and what it was handed is heard within
+    // the server's buffer and the latency: further behind, the sink's clock was calibrated on a read
+    // the server could not give (it then gives the last one), and the sink's answer is the better.
+    gint64 bufferUs = 0;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(audioSink), "buffer-time")) {
+        g_object_get(audioSink, "buffer-time", &bufferUs, nullptr);
+    }
+    const std::int64_t mostBehind =
+        bufferUs * 1000 + static_cast<std::int64_t>(gst_base_sink_get_latency(GST_BASE_SINK(audioSink)));
+    if (*heard < handed - mostBehind) return handed;
+    return std::min<std::int64_t>(*heard, handed);
 }
 
 std::int64_t SegmentStartRunningTime(const GstSegment& segment, std::int64_t padOffset)

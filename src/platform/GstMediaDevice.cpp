@@ -204,7 +204,8 @@ std::optional<std::int64_t> GstMediaDevice::TimeToTheJoin() const
 {
     const std::int64_t join = pipeline_->joinRunningNs;
     if (join < 0 || ModeNow() != MediaMode::Playing) return std::nullopt;
-    const std::optional<std::int64_t> heard = gst::HeardRunningTime(pipeline_->playbin.get());
+    const std::optional<std::int64_t> heard =
+        gst::HeardRunningTime(pipeline_->playbin.get(), pipeline_->audioSink.get());
     if (!heard || *heard >= join) return std::nullopt;
     return join - *heard;
 }
@@ -308,10 +309,11 @@ std::int32_t GstMediaDevice::QueryPosition()
         }
         return lastPosition_;
     }
-    // The audio sink alone knows: asked, playbin asks every sink through its bins.
-    gint64 ns = -1;
-    if ((pipeline_->audioSink && AskSinkPosition(ns)) ||
-        (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
+    // The audio sink alone knows, by what the sound server has played (asked for its position, it
+    // answers what it has been handed, up to the server's buffer ahead of the sound when the server
+    // began the stream late); asked, playbin asks every sink through its bins.
+    gint64 ns = pipeline_->audioSink ? gst::HeardPosition(pipeline_->audioSink.get(), KeptPositionQuery()) : -1;
+    if (ns >= 0 || (gst_element_query_position(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns >= 0)) {
         std::int32_t ms = ToMilliseconds(ns);
         if (ms < seekTarget_ && seekTarget_ - ms <= kLandingSlackMs) ms = seekTarget_;
         // A stream has no length: its position is the time listened.
@@ -325,14 +327,10 @@ void GstMediaDevice::QueryUnref::operator()(GstQuery* query) const
     gst_query_unref(query);
 }
 
-bool GstMediaDevice::AskSinkPosition(std::int64_t& ns)
+GstQuery* GstMediaDevice::KeptPositionQuery()
 {
     if (!positionQuery_) positionQuery_.reset(gst_query_new_position(GST_FORMAT_TIME));
-    if (!gst_element_query(pipeline_->audioSink.get(), positionQuery_.get())) return false;
-    gint64 at = -1;
-    gst_query_parse_position(positionQuery_.get(), nullptr, &at);
-    ns = at;
-    return ns >= 0;
+    return positionQuery_.get();
 }
 
 void GstMediaDevice::Play()

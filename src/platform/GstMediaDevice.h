@@ -119,10 +119,9 @@ private:
     // makes new ones.
     void Abandon();
     std::int32_t QueryPosition();
-    // The audio sink's position, in ns, through the one position query the device keeps: a new
-    // query on every tick is two allocations and a structure built field by field, a third of what
-    // the read costs. False when the sink cannot tell.
-    bool AskSinkPosition(std::int64_t& ns);
+    // The one position query the device keeps for the sink: a new query on every tick is two
+    // allocations and a structure built field by field, a third of what the read costs.
+    _GstQuery* KeptPositionQuery();
     struct QueryUnref {
         void operator()(_GstQuery* query) const;
     };

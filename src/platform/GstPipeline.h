@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/CrossThreadCallback.h"
 #include "platform/GaplessQueue.h"
 #include "platform/GstHandles.h"
+#include "platform/GstHeardJoin.h"
 #include "platform/GstMediaDevice.h"
 #include "platform/PulseLoopKeeper.h"
 #include "platform/SoundFlow.h"
@@ -57,12 +59,10 @@ struct GstMediaDevice::Pipeline {
 
 namespace gst {
 
-// The position of the sound being played now, as the audio sink answers it; -1 when it cannot.
+// The position of the sound being played now (GstHeardJoin.h); -1 when it cannot be told.
 inline std::int64_t HeardPosition(GstMediaDevice::Pipeline& pipe)
 {
-    gint64 ns = -1;
-    if (!pipe.audioSink || !gst_element_query_position(pipe.audioSink.get(), GST_FORMAT_TIME, &ns)) return -1;
-    return ns;
+    return HeardPosition(pipe.audioSink.get());
 }
 
 inline std::int32_t ToMilliseconds(std::int64_t ns)

@@ -111,6 +111,68 @@ TEST(HeardJoin, TheDeviceGoesOnIntoTheNextFileWhenItIsHeard)
     EXPECT_GE(later->position, 80 - kTickMs) << "after the join the position runs from the start";
 }
 
+// The same, on the monitor's own clock: nothing is taken as the recording's delay. Every read while
+// the first file plays on its own is held against the frame last recorded then, and the read that
+// goes on against the first frame of the next file. The recording hands its frames over in blocks
+// of 10 ms, so what it holds at a read was heard up to a block or two before.
+TEST(HeardJoin, ThePositionAndTheJoinAreReadWhenTheSoundIsHeard)
+{
+    test::PrivatePulse pulse;
+    if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    ScopedEnv server("PULSE_SERVER", pulse.server());
+    test::SampleRecorder recorder;
+    ASSERT_EQ(recorder.error(), "");
+    ASSERT_TRUE(WaitUntil([&] { return recorder.FrameCount() > 0; }, 10s)) << "the monitor records nothing";
+
+    GstMediaDevice device;
+    device.SetFileName(FixturesDir() + "/counting-a.wav");
+    device.Open();
+    device.Play();
+    // The sound server held up as the stream starts (a busy machine; a server waking from rest does
+    // the same): it plays the stream late, while the pipeline's clock runs on.
+    ASSERT_TRUE(pulse.Suspend());
+    std::this_thread::sleep_for(300ms);
+    pulse.Resume();
+    device.QueueNext(FixturesDir() + "/counting-b.wav");
+    std::vector<Read> reads;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            device.Pump();
+            const bool went = !device.TakeWentOn().empty();
+            reads.push_back({recorder.FrameCount(), device.Position(), went});
+            std::this_thread::sleep_for(5ms);
+            return went;
+        },
+        20s))
+        << "never went on into the next file";
+    std::this_thread::sleep_for(300ms);
+    const std::vector<test::Frame> frames = recorder.Frames();
+    device.Close();
+
+    std::vector<double> ahead;
+    for (const Read& r : reads) {
+        if (r.recorded == 0) continue;
+        const std::uint32_t heard = CountOf(frames[r.recorded - 1]);
+        if (heard > 4410 && heard < kFirstLast - 4410) ahead.push_back(r.position - heard / kFramesPerMs);
+    }
+    ASSERT_GE(ahead.size(), 20u) << "too few reads while the first file was heard";
+    std::sort(ahead.begin(), ahead.end());
+    const double median = ahead[ahead.size() / 2];
+
+    const auto firstOfSecond =
+        std::find_if(frames.begin(), frames.end(), [](const test::Frame& f) { return CountOf(f) >= kSecondFirst; });
+    ASSERT_NE(firstOfSecond, frames.end()) << "the next file was never heard";
+    const double joinEarly =
+        (static_cast<double>(firstOfSecond - frames.begin()) - static_cast<double>(reads.back().recorded)) /
+        kFramesPerMs;
+    std::cout << "the position read " << median << " ms ahead of the sound recorded (" << ahead.front() << " to "
+              << ahead.back() << "); the join read " << joinEarly << " ms before its first frame was recorded\n";
+    EXPECT_LE(median, kTickMs / 2) << "the position runs ahead of the sound";
+    EXPECT_GE(median, -kTickMs / 2) << "the position lags the sound";
+    EXPECT_LE(joinEarly, kTickMs) << "the device went on before the next file was heard";
+    EXPECT_GE(joinEarly, -2 * kTickMs) << "the device went on long after the next file was heard";
+}
+
 // Fails still: the pause takes the next file back and the file before goes on in a pipeline of its
 // own from where it stood, but the sound server does not start a new stream on so little sound (the
 // last ~70 ms) before the end of the stream pauses it, so its end is never heard, as before.
