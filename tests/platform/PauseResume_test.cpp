@@ -128,9 +128,9 @@ TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
             // A pause is silence for 400 ms; 50 ms of it tells it from any glitch.
             jumps = test::CountJumpsAcrossSilence(frames, 50 * 441 / 10);
             if (jumps.inSound.empty() && heldOff < kMostHeldOff) break;
-            std::cout << file << ": " << jumps.inSound.size() << " glitches in the sound (";
+            std::cout << file << ": " << jumps.inSound.size() << " glitches in the sound";
             for (const std::int64_t jump : jumps.inSound) std::cout << ' ' << jump;
-            std::cout << " frames), the threads held off " << heldOff.count() / 1'000'000
+            std::cout << ", the threads held off " << heldOff.count() / 1'000'000
                       << " ms by other work: played again\n";
         }
         const std::vector<std::uint32_t> counts = test::CountsHeard(frames);
