@@ -139,9 +139,12 @@ TEST(HeardJoin, APauseBeforeTheJoinIsHeardPausesTheFileBefore)
         },
         20s));
     ASSERT_EQ(wentOnEarly, "") << "the join was shown at " << device.Position() << " ms, before it was heard";
-    const std::int32_t pausedAt = device.Position();
+    const std::int32_t beforeThePause = device.Position();
     device.Pause();
     // Paused, it is the file before, where it stood, however long the pause.
+    const std::int32_t pausedAt = device.Position();
+    EXPECT_GE(pausedAt, beforeThePause);
+    EXPECT_LT(pausedAt, 2000);
     for (int i = 0; i < 30; ++i) {
         std::this_thread::sleep_for(10ms);
         device.Pump();

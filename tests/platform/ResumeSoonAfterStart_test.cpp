@@ -12,11 +12,11 @@
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
 
-// A resume plays on what the sound server holds, with no seek. A pulsesink paused soon after it
-// started was once seen to stay silent for good when set playing again (its stream underflowed, the
-// server's clock stopped and the sink waited on it), once in some 30 such pauses while a second
-// stream of low latency ran on the sink: here that second stream runs, and every resume of many,
-// paused at every moment of the stream's first 100 ms and again at once after the resume, is heard.
+// A pulsesink paused soon after it started was once seen to stay silent for good when set playing
+// again (its stream underflowed, the server's clock stopped and the sink waited on it), once in some
+// 30 such pauses while a second stream of low latency ran on the sink. Here that second stream runs,
+// and every resume of many, paused at every moment of the stream's first 100 ms and again at once
+// after the resume, is heard.
 
 namespace rorizu {
 namespace {
