@@ -122,3 +122,4 @@ fi
 . "$here/fixtures/cue.sh"
 . "$here/fixtures/gapless.sh"
 . "$here/fixtures/timing.sh"
+. "$here/fixtures/pause-join.sh"

@@ -192,8 +192,15 @@ void GstMediaDevice::DrainBus()
     if (joinBegun_ && queue_->HandedOver() && JoinHeard()) GoOnIntoHandedOver();
 }
 
+bool GstMediaDevice::JoinBegunInTheSink() const
+{
+    return pipeline_->sinkBeganHandedOver && queue_->HandedOver();
+}
+
 bool GstMediaDevice::JoinHeard() const
 {
+    // Paused before it, the join is heard only once playing again.
+    if (ModeNow() != MediaMode::Playing) return false;
     // Its segment comes right after its start: until then the next file is not heard.
     if (pipeline_->joinRunningNs < 0) return false;
     // Or the sink says so itself: it counts the next file from 0 only once it is heard.
@@ -250,31 +257,35 @@ bool GstMediaDevice::Recover()
 void GstMediaDevice::PauseAndWait()
 {
     worker_->Post([pipe = pipeline_] {
-        // Asked while it still plays: once paused, the sink reads what it has been given.
+        // Asked while it still plays: once paused, the sink reads what it has been given, up to the
+        // sound server's whole buffer ahead of what was heard.
         pipe->pausedAtNs = gst::HeardPosition(*pipe);
         gst_element_set_state(pipe->playbin.get(), GST_STATE_PAUSED);
         gst_element_get_state(pipe->playbin.get(), nullptr, nullptr, kSettleTimeout);
     });
-    resumeNeedsFlush_ = true;
+    heldWherePaused_ = true;
 }
 
 void GstMediaDevice::StartPlaying()
 {
-    // pulsesink paused soon after it started can stay silent for good once set playing again (its
-    // stream underflows and is never fed). A flushing seek resets its buffer: to where the sound
-    // stood as the pause stopped it, since what the sink reads once paused is what it had been
-    // given, up to the sound server's whole buffer ahead of what was heard.
-    if (resumeNeedsFlush_) {
+    // A resume that only sets PLAYING again plays on what the sound server holds, but the sink then
+    // places what comes next by the clock, which ran on while the states changed: some milliseconds
+    // are skipped where the two meet, and more on a busy machine. A flushing seek to where the sound
+    // stood as the pause stopped it misses less. Once the sink has begun the next file, though, the
+    // rest of the open one is only in the server's buffer, and a seek would go into the next file:
+    // that rest is played on.
+    if (heldWherePaused_ && !JoinBegunInTheSink()) {
         const std::int64_t pausedAt = pipeline_->pausedAtNs;
         SeekAndWait(pausedAt >= 0 ? pausedAt : std::int64_t{QueryPosition()} * GST_MSECOND);
     }
+    heldWherePaused_ = false;
     SetStateLater(GST_STATE_PLAYING);
     Want(MediaMode::Playing);
 }
 
 void GstMediaDevice::SeekAndWait(std::int64_t ns)
 {
-    resumeNeedsFlush_ = false;
+    heldWherePaused_ = false;
     seekTarget_ = ToMilliseconds(ns);
     worker_->Post([pipe = pipeline_, ns] {
         GstEvent* seek =
@@ -296,17 +307,18 @@ std::int32_t GstMediaDevice::QueryPosition()
     // Mid-way through a state change or a seek the pipeline's answer is not yet what was asked.
     if (!Settled()) return lastPosition_;
     if (!pipeline_->segmentSinceStreamStart) return lastPosition_;
-    // Paused, it stands where the sound stopped, which is where the resume goes on.
-    if (resumeNeedsFlush_ && pipeline_->pausedAtNs >= 0) {
-        lastPosition_ = std::min(ToMilliseconds(pipeline_->pausedAtNs), length_);
-        return lastPosition_;
-    }
     // The sink counts in the file handed over, which no Pump has gone into yet: the device still
-    // reads as the file before, as far into its end as the sound heard is.
-    if (pipeline_->sinkBeganHandedOver && queue_->HandedOver()) {
+    // reads as the file before, as far into its end as the sound heard is (and paused, where the
+    // pause found it).
+    if (JoinBegunInTheSink()) {
         if (const std::optional<std::int64_t> left = TimeToTheJoin()) {
             lastPosition_ = std::clamp(length_ - ToMilliseconds(*left), lastPosition_, length_);
         }
+        return lastPosition_;
+    }
+    // Paused, it stands where the sound stopped, which is where the resume goes on.
+    if (heldWherePaused_ && pipeline_->pausedAtNs >= 0) {
+        lastPosition_ = std::min(ToMilliseconds(pipeline_->pausedAtNs), length_);
         return lastPosition_;
     }
     // The audio sink alone knows, by what the sound server has played (asked for its position, it
@@ -381,7 +393,10 @@ void GstMediaDevice::Pause()
             PauseAndWait();
         }
         Want(MediaMode::Paused);
-        DropQueued();
+        // Once the sink has begun the next file, the rest of the open one is only in the sound
+        // server's buffer: kept there, it is heard on the resume, and then the next one. Taken back,
+        // it would be played anew on a stream of its own, which the server ends before it starts.
+        if (!JoinBegunInTheSink()) DropQueued();
         Settle();
     } else if (ModeNow() == MediaMode::Paused) {
         if (PlayStationLater()) return;

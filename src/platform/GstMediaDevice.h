@@ -108,7 +108,7 @@ private:
     // has prerolled there.
     void SeekAndWait(std::int64_t ns);
     void PauseAndWait();
-    // PLAYING from a pause, flushed first where the pause left the audio sink at risk.
+    // PLAYING from a pause (flushed first where it must be), a seek or a preroll.
     void StartPlaying();
     void SetStateLater(int state);
     // Waits a short while for what the commands queued; past that it completes later.
@@ -171,6 +171,9 @@ private:
     // heard already, or nobody can tell.
     std::optional<std::int64_t> TimeToTheJoin() const;
     bool JoinHeard() const;
+    // The sink has begun the file handed over, which is not yet heard: the open file's last sound
+    // is in the sound server's buffer alone.
+    bool JoinBegunInTheSink() const;
 
     const std::vector<std::string> outputs_;
     std::string fileName_;
@@ -210,7 +213,8 @@ private:
     std::int32_t seekTarget_ = 0;
     // The position stands at the length: the medium played to its end, or a seek put it there.
     bool atEnd_ = false;
-    bool resumeNeedsFlush_ = false;
+    // Paused (or stopped) where the sound stood, which the position reads until it plays again.
+    bool heldWherePaused_ = false;
     std::string lastError_;
     std::string refusedNext_;  // a path that cannot be queued, not tried again on every tick
     std::string wentOn_;

@@ -246,7 +246,7 @@ void GstMediaDevice::Open()
 
 std::optional<EMCIDeviceError> GstMediaDevice::Preroll(bool askServerAtOnce)
 {
-    resumeNeedsFlush_ = false;
+    heldWherePaused_ = false;
     auto job = std::make_shared<PrerollJob>();
     const bool choose = audioSinkSuspect_;
     job->pulse = choose || pulseSink_;

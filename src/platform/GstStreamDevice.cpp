@@ -140,7 +140,7 @@ void GstMediaDevice::ConnectLater()
 {
     EndTries();
     queue_->Clear();
-    resumeNeedsFlush_ = false;
+    heldWherePaused_ = false;
     actual_.broken = false;
     reconnect_ = false;
     atEnd_ = false;

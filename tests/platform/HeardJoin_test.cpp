@@ -173,10 +173,10 @@ TEST(HeardJoin, ThePositionAndTheJoinAreReadWhenTheSoundIsHeard)
     EXPECT_GE(joinEarly, -2 * kTickMs) << "the device went on long after the next file was heard";
 }
 
-// Fails still: the pause takes the next file back and the file before goes on in a pipeline of its
-// own from where it stood, but the sound server does not start a new stream on so little sound (the
-// last ~70 ms) before the end of the stream pauses it, so its end is never heard, as before.
-TEST(HeardJoin, DISABLED_APauseBeforeTheJoinIsHeardPausesTheFileBefore)
+// A pause in the file before's last ~70 ms, when the sink has begun the next file already: the rest
+// of the file before is heard on the resume, then the next file, and until that is heard the device
+// reads as the file before, paused where it stood.
+TEST(HeardJoin, APauseBeforeTheJoinIsHeardPausesTheFileBefore)
 {
     test::PrivatePulse pulse;
     if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
@@ -192,25 +192,49 @@ TEST(HeardJoin, DISABLED_APauseBeforeTheJoinIsHeardPausesTheFileBefore)
     device.QueueNext(FixturesDir() + "/counting-b.wav");
     // The pause comes some 70 ms before the first file's end, when the sink has begun the next one
     // already; or, should the device read the join earlier than that, at once.
+    std::string wentOnEarly;
     ASSERT_TRUE(WaitUntil(
         [&] {
             device.Pump();
-            return device.Position() >= 2000 - 70 || !device.TakeWentOn().empty();
+            wentOnEarly = device.TakeWentOn();
+            return device.Position() >= 2000 - 70 || !wentOnEarly.empty();
         },
         20s));
+    ASSERT_EQ(wentOnEarly, "") << "the join was shown at " << device.Position() << " ms, before it was heard";
+    const std::int32_t beforeThePause = device.Position();
+    device.Pause();
+    // Paused, it is the file before, where it stood, however long the pause.
     const std::int32_t pausedAt = device.Position();
+    EXPECT_GE(pausedAt, beforeThePause);
+    EXPECT_LT(pausedAt, 2000);
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(10ms);
+        device.Pump();
+        EXPECT_EQ(device.TakeWentOn(), "") << "gone on into the next file while paused";
+        EXPECT_EQ(device.Mode(), MediaMode::Paused);
+        EXPECT_EQ(device.Position(), pausedAt);
+    }
+    EXPECT_EQ(device.FileName(), FixturesDir() + "/counting-a.wav");
     device.Pause();
-    std::this_thread::sleep_for(300ms);
-    device.Pump();
-    device.Pause();
+    // Played again, it reads as the file before until the next one is heard.
+    std::vector<Read> reads;
+    std::size_t joinRead = 0;
     ASSERT_TRUE(WaitUntil(
         [&] {
             device.Pump();
-            return device.Mode() != MediaMode::Playing || !device.TakeWentOn().empty();
+            const bool went = !device.TakeWentOn().empty();
+            reads.push_back({recorder.FrameCount(), device.Position(), went});
+            if (went) joinRead = reads.size() - 1;
+            std::this_thread::sleep_for(5ms);
+            return went || device.Mode() != MediaMode::Playing;
         },
         20s));
+    ASSERT_TRUE(reads.back().wentOn) << "the next file was not gone into after the resume";
+    EXPECT_EQ(device.FileName(), FixturesDir() + "/counting-b.wav");
+    for (std::size_t i = 0; i < joinRead; ++i) EXPECT_GE(reads[i].position, pausedAt) << "read " << i;
     std::this_thread::sleep_for(300ms);
-    const std::vector<std::uint32_t> counts = test::CountsHeard(recorder.Frames());
+    const std::vector<test::Frame> frames = recorder.Frames();
+    const std::vector<std::uint32_t> counts = test::CountsHeard(frames);
     device.Close();
 
     std::vector<std::uint32_t> first;
@@ -224,6 +248,16 @@ TEST(HeardJoin, DISABLED_APauseBeforeTheJoinIsHeardPausesTheFileBefore)
     std::cout << '\n';
     EXPECT_GE(first.back(), kFirstLast - 441) << "the end of the file before was never heard";
     for (const std::int64_t jump : jumps) EXPECT_LE(std::abs(jump), 441);
+    // The next file is heard from its start, after the file before, and the join is not shown before
+    // it is heard (within a tick).
+    const auto firstOfSecond =
+        std::find_if(frames.begin(), frames.end(), [](const test::Frame& f) { return CountOf(f) >= kSecondFirst; });
+    ASSERT_NE(firstOfSecond, frames.end()) << "the next file was never heard";
+    EXPECT_LE(CountOf(*firstOfSecond) - kSecondFirst, 441u) << "the next file's start was not heard";
+    const auto heardAt = static_cast<double>(firstOfSecond - frames.begin());
+    const double shownEarly = (heardAt - static_cast<double>(reads[joinRead].recorded)) / kFramesPerMs;
+    std::cout << "after the resume the join was shown " << shownEarly << " ms before it was recorded\n";
+    EXPECT_LE(shownEarly, kTickMs) << "the join was shown before it was heard";
 }
 
 }  // namespace
