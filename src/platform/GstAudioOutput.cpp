@@ -31,24 +31,6 @@ GstElementPtr MakeOutput(const std::string& description, std::string& factory)
     return sink;
 }
 
-// pulsesink's defaults, 10 ms requests in a 200 ms buffer, keep the sound server's sink at some
-// 90 ms of latency, and it asks for sound in small pieces: the playing threads woke some 60 times
-// a second (libpulse's 37), and the server with them. Asked in 50 ms steps within 500 ms (the
-// sink then keeps some 200 ms), they wake some 35 times a second and the server does half its
-// work. A pause corks the stream, a seek or a resume flushes it, and the position is the
-// pipeline's clock, so what is heard at a pause, a resume, a seek or a join does not move with it.
-constexpr const char* kSoundRequestMicroseconds = "50000";
-constexpr const char* kSoundBufferMicroseconds = "500000";
-
-void AskForSoundInLargerSteps(GstElement* sink, const std::string& description)
-{
-    // A description that sets them itself keeps its own.
-    if (description.find("latency-time=") == std::string::npos)
-        gst_util_set_object_arg(G_OBJECT(sink), "latency-time", kSoundRequestMicroseconds);
-    if (description.find("buffer-time=") == std::string::npos)
-        gst_util_set_object_arg(G_OBJECT(sink), "buffer-time", kSoundBufferMicroseconds);
-}
-
 }  // namespace
 
 std::optional<std::string> ChooseAudioSink(GstMediaDevice::Pipeline& pipe, const std::vector<std::string>& outputs,
@@ -71,7 +53,6 @@ std::optional<std::string> ChooseAudioSink(GstMediaDevice::Pipeline& pipe, const
                                   "application.icon_name", G_TYPE_STRING, AppIdentity::kIconName, nullptr));
             g_object_set(sink.get(), "stream-properties", props.get(), nullptr);
         }
-        if (factory == "pulsesink") AskForSoundInLargerSteps(sink.get(), description);
         // READY connects to the server or opens the device: an output that cannot do that now
         // would only fail the preroll.
         const bool answers = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
