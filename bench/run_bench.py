@@ -96,13 +96,19 @@ def paired(cmd, baseline_cmd, settle, seconds):
 
 
 def solo_with_server(cmd, server, settle, seconds):
-    """% of one core the command and the sound server spend together while it plays alone."""
+    """(% of one core the command and the sound server spend together, the command's wakeups a
+    second) while it plays alone, or (None, None) when it ended early. Only alone do the wakeups
+    show the output's own settings: a sink runs at the shortest latency any of its streams asks
+    for, so two players on one sink are woken at the same pace."""
     proc = launch(cmd)
     try:
         time.sleep(settle)
         if proc.poll() is not None:
-            return None
-        return sum(cpu_windows([proc.pid, server], seconds))
+            return None, None
+        before = voluntary_switches(proc.pid)
+        t0 = time.monotonic()
+        cpu = sum(cpu_windows([proc.pid, server], seconds))
+        return cpu, (voluntary_switches(proc.pid) - before) / (time.monotonic() - t0)
     finally:
         stop(proc)
 
@@ -470,11 +476,18 @@ def main():
                 alone[floor_name].append(solo_with_server(floor_cmd, server, 1.5, window_s))
                 for other, make_cmd in others.items():
                     alone[other].append(solo_with_server(make_cmd(path), server, 1.5, window_s))
-            table.add(f"  CPU with the sound server's, playing the {kind} alone, % of one core", alone["player"], 2,
-                      "report", alone[floor_name], floor_name + " + server")
+
+            def cpu_of(runs_):
+                return [r[0] for r in runs_]
+
+            table.add(f"  CPU with the sound server's, playing the {kind} alone, % of one core",
+                      cpu_of(alone["player"]), 2, "report", cpu_of(alone[floor_name]), floor_name + " + server")
+            table.add(f"  wakeups a second, playing the {kind} alone (voluntary context switches)",
+                      [r[1] for r in alone["player"]], 0, "≤ baseline", [r[1] for r in alone[floor_name]],
+                      floor_name)
             for other in others:
                 table.add(f"    {other} playing the {kind} alone, with the sound server's, % of one core",
-                          alone[other], 2, "—")
+                          cpu_of(alone[other]), 2, "—")
     if not others:
         table.add("  (mpv and Audacious: not installed, no rows)", [], 0, "—")
 

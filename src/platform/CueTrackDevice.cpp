@@ -7,6 +7,13 @@
 
 namespace rorizu {
 
+namespace {
+
+// How far ahead of a track's end the alarm is set: more than a tick stays away while playing.
+constexpr std::chrono::milliseconds kAlarmAhead{1000};
+
+}  // namespace
+
 CueTrackDevice::CueTrackDevice(std::unique_ptr<MediaDevice> inner) : inner_(std::move(inner)) {}
 
 std::optional<CueTrackDevice::Range> CueTrackDevice::RangeOf(const std::string& path)
@@ -61,6 +68,13 @@ void CueTrackDevice::WatchTheEnd()
     }
     // The position is what is heard, and runs with the clock: due when the track's last sample is.
     const std::int32_t left = std::max(*range_->endMs - inner_->Position(), 0);
+    // Set from every tick's reading, in whole milliseconds, the end comes a few milliseconds sooner
+    // on about every other tick, each a wakeup of the alarm's thread; farther off than the ticks
+    // ever stay away while playing, the next ticks look again.
+    if (left > kAlarmAhead.count()) {
+        alarm_.Clear();
+        return;
+    }
     alarm_.Set(TrackEndAlarm::Clock::now() + std::chrono::milliseconds(left + 1));
 }
 

@@ -383,7 +383,7 @@ void GstMediaDevice::ReadTags()
     g_signal_emit_by_name(pipeline_->playbin.get(), "get-audio-tags", 0, &raw);
     if (!raw) g_signal_emit_by_name(pipeline_->playbin.get(), "get-video-tags", 0, &raw);
     const GstTagListPtr tags(raw);
-    TrackTags read = tags ? TrackTagsFrom(tags.get()) : TrackTags{};
+    TrackTags read = tags ? TrackTagsFrom(tags.get(), tags_.picture) : TrackTags{};
     // Left as they were when they say the same: a reader then sees the same picture, not a copy.
     if (!(read == tags_)) tags_ = std::move(read);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/GstHandles.h"
 
@@ -34,20 +35,26 @@ bool IsFrontCover(GstSample* sample)
     return type && G_VALUE_HOLDS_ENUM(type) && g_value_get_enum(type) == kFrontCover;
 }
 
-std::shared_ptr<const std::string> Bytes(GstSample* sample)
+// The picture's bytes; `known` itself when it holds the same ones. Tags come again and again while a
+// file plays (a VBR MP3's parser tells its bitrate several times a second), each time with the
+// same cover, which is then neither copied nor allocated anew.
+std::shared_ptr<const std::string> Bytes(GstSample* sample, const std::shared_ptr<const std::string>& known)
 {
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (!buffer) return nullptr;
     GstMapInfo map{};
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return nullptr;
     std::shared_ptr<const std::string> bytes;
-    if (map.size > 0 && map.size <= kMaxPictureBytes)
-        bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(map.data), map.size);
+    const std::string_view mapped(reinterpret_cast<const char*>(map.data), map.size);
+    if (known && *known == mapped)
+        bytes = known;
+    else if (map.size > 0 && map.size <= kMaxPictureBytes)
+        bytes = std::make_shared<const std::string>(mapped);
     gst_buffer_unmap(buffer, &map);
     return bytes;
 }
 
-std::shared_ptr<const std::string> Picture(const GstTagList* tags)
+std::shared_ptr<const std::string> Picture(const GstTagList* tags, const std::shared_ptr<const std::string>& known)
 {
     for (const char* tag : {GST_TAG_IMAGE, GST_TAG_PREVIEW_IMAGE}) {
         std::shared_ptr<const std::string> first;
@@ -56,9 +63,9 @@ std::shared_ptr<const std::string> Picture(const GstTagList* tags)
             if (!gst_tag_list_get_sample_index(tags, tag, i, &raw)) continue;
             const GstSamplePtr sample(raw);
             if (IsFrontCover(sample.get())) {
-                if (auto bytes = Bytes(sample.get())) return bytes;
+                if (auto bytes = Bytes(sample.get(), known)) return bytes;
             } else if (!first) {
-                first = Bytes(sample.get());
+                first = Bytes(sample.get(), known);
             }
         }
         if (first) return first;
@@ -68,7 +75,7 @@ std::shared_ptr<const std::string> Picture(const GstTagList* tags)
 
 }  // namespace
 
-TrackTags TrackTagsFrom(const GstTagList* tags)
+TrackTags TrackTagsFrom(const GstTagList* tags, const std::shared_ptr<const std::string>& knownPicture)
 {
     TrackTags read;
     read.title = Text(tags, GST_TAG_TITLE);
@@ -76,7 +83,7 @@ TrackTags TrackTagsFrom(const GstTagList* tags)
     read.album = Text(tags, GST_TAG_ALBUM);
     guint number = 0;
     if (gst_tag_list_get_uint(tags, GST_TAG_TRACK_NUMBER, &number)) read.trackNumber = number;
-    read.picture = Picture(tags);
+    read.picture = Picture(tags, knownPicture);
     return read;
 }
 

@@ -3,8 +3,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +207,65 @@ TEST_F(CueTrackDeviceTest, ATrackPastItsFilesEndIsRefusedAtTheOpen)
         }
         EXPECT_FALSE(device.IsOpen());
     }
+}
+
+std::set<std::string> ThreadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+// How many times a thread of this process has gone to sleep and been woken (the kernel's count).
+long Wakeups(const std::string& tid)
+{
+    std::ifstream status("/proc/self/task/" + tid + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+// The tick pumps the device 25 times a second, and each pump reckons the track's end from the
+// position, read in whole milliseconds: set from every one, the same end came some milliseconds
+// sooner on about every other tick, and each time the alarm's thread was woken for it, far from
+// the end (11 times a second). Only the end's last second needs the alarm.
+TEST_F(CueTrackDeviceTest, FarFromATracksEndTheTicksLeaveTheAlarmsThreadAsleep)
+{
+    test::TempDir dir("rorizu-cue");
+    ::symlink(Fixture("thirty.wav").c_str(), (dir / "long.wav").c_str());
+    test::WriteText(dir / "long.cue", "FILE \"long.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                      "TRACK 02 AUDIO\nINDEX 01 00:25:00\n");
+    const std::set<std::string> before = ThreadIds();
+    CueTrackDevice device(std::make_unique<GstMediaDevice>());
+    std::vector<std::string> own;
+    for (const std::string& id : ThreadIds()) {
+        if (!before.contains(id)) own.push_back(id);
+    }
+    ASSERT_EQ(own.size(), 1u) << "the device's alarm thread, made with it";
+    device.SetFileName(CueTrackPath(dir / "long.cue", 1));
+    ASSERT_NO_THROW(device.Open());
+    device.Play();
+    const auto tick = [&] {
+        device.Pump();
+        std::this_thread::sleep_for(40ms);
+    };
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            tick();
+            return device.Position() > 500;
+        },
+        10s))
+        << "the track does not play";
+
+    const long asleep = Wakeups(own[0]);
+    for (int i = 0; i < 50; ++i) tick();
+    const long woken = Wakeups(own[0]) - asleep;
+    EXPECT_EQ(device.Mode(), MediaMode::Playing);
+    // A spurious wakeup or two is the kernel's; one every other tick is the fault.
+    EXPECT_LE(woken, 5) << "the alarm's thread woke " << woken << " times in 50 ticks";
+    device.Close();
 }
 
 }  // namespace
