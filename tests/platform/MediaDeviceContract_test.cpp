@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -177,6 +179,7 @@ private:
 // read the whole of a short file ahead), then the end is played through.
 struct GoneOn {
     std::string path;  // what TakeWentOn handed out, once
+    std::chrono::steady_clock::time_point played;  // when Play was asked, from the file's last 2.5 s
 };
 
 template <class Harness>
@@ -224,8 +227,9 @@ protected:
         // Not nearer: a device may read what is left to the end at once, before the queue is there.
         device().SetPosition(device().Length() - 2500);
         if (!queued.empty()) device().QueueNext(Fixture(queued));
-        device().Play();
         GoneOn gone;
+        gone.played = std::chrono::steady_clock::now();
+        device().Play();
         harness.WaitUntil([&] {
             gone.path = device().TakeWentOn();
             return !gone.path.empty() || device().Mode() != MediaMode::Playing;
@@ -509,8 +513,14 @@ TYPED_TEST(MediaDeviceContract, GoesOnIntoTheQueuedFileAsIfOpenedAndPlayed)
         EXPECT_GE(device.Length(), m.length);
         EXPECT_LE(device.Length(), m.length + m.over);
         // The old file's count would stand near its length (2.5 s played); the new one's is as far as
-        // the poll above took to see the switch, which a loaded machine stretches.
-        EXPECT_LT(device.Position(), 1500) << "counted from the start of the next file";
+        // the poll above took to see the switch. A loaded machine stretches that: the next file can
+        // have played no longer than all the time since Play, less the old file's 2.5 s but for the
+        // 0.5 s its last read may have been short.
+        const auto sincePlay = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - gone.played)
+                                   .count();
+        EXPECT_LT(device.Position(), std::max<std::int64_t>(1500, sincePlay - 2000))
+            << "counted from the start of the next file";
         DisplayRect rect{7, 7, 7, 7};
         device.GetDisplayRect(rect);
         EXPECT_EQ(rect, m.width > 0 ? (DisplayRect{0, 0, m.width, m.height}) : (DisplayRect{7, 7, 7, 7}));
