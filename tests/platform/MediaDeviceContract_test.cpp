@@ -178,7 +178,7 @@ private:
 // The gapless advance. The next file is queued well before the end of the one playing (a device may
 // read the whole of a short file ahead), then the end is played through.
 struct GoneOn {
-    std::string path;  // what TakeWentOn handed out, once
+    std::string path;                              // what TakeWentOn handed out, once
     std::chrono::steady_clock::time_point played;  // when Play was asked, from the file's last 2.5 s
 };
 
@@ -516,9 +516,9 @@ TYPED_TEST(MediaDeviceContract, GoesOnIntoTheQueuedFileAsIfOpenedAndPlayed)
         // the poll above took to see the switch. A loaded machine stretches that: the next file can
         // have played no longer than all the time since Play, less the old file's 2.5 s but for the
         // 0.5 s its last read may have been short.
-        const auto sincePlay = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - gone.played)
-                                   .count();
+        const auto sincePlay =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gone.played)
+                .count();
         EXPECT_LT(device.Position(), std::max<std::int64_t>(1500, sincePlay - 2000))
             << "counted from the start of the next file";
         DisplayRect rect{7, 7, 7, 7};

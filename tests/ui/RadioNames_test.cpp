@@ -123,8 +123,13 @@ TEST(RadioNames, ALocalPlaylistsTitleNamesItsStationInTheListAndTheCaption)
             << w.errors.join(QStringLiteral("; ")).toStdString();
         EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{format.station});
         EXPECT_EQ(ListedFirst(f1).toStdString(), format.title);
-        // Past the buffering: the playlist's name, not the server's, and it stays.
-        EXPECT_TRUE(PumpUntil([&] { return f1.windowTitle().toStdString() == format.title; }, kBoundMs))
+        // Past the connection and the buffering: the playlist's name, not the server's, and it stays.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return w.app->platform.device->Stream().bufferingPercent >= 100 &&
+                       f1.windowTitle().toStdString() == format.title;
+            },
+            kBoundMs))
             << f1.windowTitle().toStdString() << " / " << w.app->platform.device->Stream().station;
         PumpUntil([] { return false; }, 500);
         EXPECT_EQ(f1.windowTitle().toStdString(), format.title);
