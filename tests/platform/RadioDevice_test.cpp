@@ -212,12 +212,13 @@ TEST(RadioDevice, ANetworkThatFailsInARussianLocaleStillGivesTheNetworksReason)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             device.SetFileName(c.address);
+            ASSERT_NO_THROW(device.Open()) << "a station's open waits for no server";
+            device.Play();
             std::string error;
-            try {
-                device.Open();
-            } catch (const EMCIDeviceError& e) {
-                error = e.what();
-            }
+            EXPECT_TRUE(PumpUntil(device, [&] {
+                error = device.TakeLastError().value_or("");
+                return !error.empty();
+            }));
             EXPECT_NE(error.find(c.address), std::string::npos) << error;
             EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         }
