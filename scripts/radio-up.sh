@@ -5,8 +5,9 @@
 #    system service), fed by ffmpeg from a generated tone on /live.mp3 (ICY titles every 8 KiB) and
 #    /live.ogg; scripts/radio-title.sh DIR MOUNT TITLE changes the song on air;
 #  - a plain HTTP server on DIR/www: station.pls, station.m3u, remote.pls (a local path and a
-#    file:// entry among web ones), named.pls/.m3u/.xspf (a title of each format) and tone.mp3, a
-#    file played as it downloads; /listen?of=FILE&as=TYPE serves FILE as TYPE (radio-http.py).
+#    file:// entry among web ones), named.pls/.m3u/.xspf (a title of each format), self.pls (its
+#    own served link) and tone.mp3, a file played as it downloads; /listen?of=FILE&as=TYPE serves
+#    FILE as TYPE (radio-http.py).
 set -euo pipefail
 dir=${1:?usage: radio-up.sh DIR}
 mkdir -p "$dir"
@@ -108,6 +109,9 @@ printf '[playlist]\nNumberOfEntries=1\nFile1=%s/live.mp3\nTitle1=Станция 
 printf '#EXTM3U\n#EXTINF:-1,Станция из M3U\n%s/live.mp3\n' "$base" >"$dir/www/named.m3u"
 printf '<?xml version="1.0"?>\n<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList><track><location>%s/live.ogg</location><title>Станция из XSPF</title></track></trackList></playlist>\n' \
   "$base" >"$dir/www/named.xspf"
+# A link served as a playlist that lists that same link: read once, never again.
+printf '[playlist]\nNumberOfEntries=1\nFile1=http://127.0.0.1:%s/listen?of=self.pls&as=audio%%2Fx-scpls\nVersion=2\n' \
+  "$http_port" >"$dir/www/self.pls"
 ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20" -ac 2 \
   -c:a libmp3lame -b:a 128k "$dir/www/tone.mp3"
 # /listen?of=FILE&as=TYPE serves a file as any media type, as a station's link without an extension.

@@ -60,6 +60,8 @@ struct GstMediaDevice::StreamTries {
     bool first = false;
     bool connected = false;
     std::string reason;
+    // The reason is that the server sent a station's playlist.
+    bool playlist = false;
     std::optional<unsigned> streamGroup;
     // The audio output, chosen on the way when it was in doubt.
     bool chosen = false;
@@ -142,6 +144,7 @@ void GstMediaDevice::ConnectLater()
     queue_->Clear();
     heldWherePaused_ = false;
     actual_.broken = false;
+    stream_.servedPlaylist = false;
     reconnect_ = false;
     atEnd_ = false;
     listenedBefore_ = 0;
@@ -171,6 +174,7 @@ void GstMediaDevice::ConnectLater()
             tries->station = gst::StationOf(pipe->playbin.get());
         } else if (!tries->cancelled) {
             tries->reason = failure->what();
+            tries->playlist = failure->Kind() == DeviceErrorKind::Playlist;
             // A station that did not answer holds no connection of ours.
             LetConnectionGo(*pipe);
         }
@@ -228,6 +232,7 @@ void GstMediaDevice::TakeTries()
     if (tries->first) audioSinkSuspect_ = true;
     // Stopped, as by an error while playing: told once, and Play prerolls it anew.
     actual_.broken = true;
+    if (tries->first) stream_.servedPlaylist = tries->playlist;
     if (lastError_.empty()) lastError_ = AboutTheFile(tries->reason);
 }
 

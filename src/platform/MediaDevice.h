@@ -56,6 +56,9 @@ struct StreamStatus {
     int bufferingPercent = 100;  // below 100 while the stream fills its buffer
     bool endedByServer = false;  // the server ended the stream (not a stop of ours)
     bool reconnecting = false;   // the connection dropped while playing: it is being tried again
+    // The station's server sent a playlist (PLS, M3U, XSPF), not a stream: the stream's break says
+    // so, and the address is to be read for the stations it lists.
+    bool servedPlaylist = false;
 };
 
 // The window a device is told to show its picture in. The player never shows it, so no device

@@ -34,6 +34,12 @@ public:
 
     // The pointer's position on the screen (x).
     virtual int CursorScreenX() const = 0;
+
+    // Entry `index`, the station at `address`, turned out to be served as a station's playlist: the
+    // window reads it off this thread and puts its stations in the entry's place
+    // (PutStationsInPlace). False when it will not: the address came from a playlist read from
+    // the network (one that lists itself would be read for ever), or the window reads none.
+    virtual bool ReadServedPlaylist(int index, const std::string& address) = 0;
 };
 
 // The hidden display window that receives the picture of video files. It has no border, so its

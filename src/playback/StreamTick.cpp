@@ -49,6 +49,10 @@ bool FollowStream(Player& p)
     // once, and the list goes on past it as past a damaged file: once round, as the advance over
     // files that do not open goes (a list of stations that all refuse is not connected for ever).
     std::optional<std::string> error = device.TakeLastError();
+    // A link whose server sends a station's playlist stands for the stations it lists: the window
+    // reads it and puts them in its place. One it will not read breaks as any other.
+    if (error && stream.servedPlaylist && view.ReadServedPlaylist(p.playlist.ItemIndex(), p.state.CurrentTrackPath))
+        return true;
     if (!playing && (stream.endedByServer || error) && !p.state.UserPaused) {
         const int failures = p.state.AdvanceFailuresInARow + 1;
         if (p.playlist.Count() > 1 && failures < p.playlist.Count()) {

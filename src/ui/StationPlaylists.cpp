@@ -31,21 +31,26 @@ bool StationPlaylists::Take(const std::vector<std::string>& entries, const Stati
 {
     if (std::none_of(entries.begin(), entries.end(), [](const std::string& e) { return NamesAPlaylist(e); }))
         return false;
-    Fetch(entries, titles, false);
+    Fetch(entries, titles, false, take_);
     return true;
 }
 
-void StationPlaylists::TakeServedPlaylist(const std::vector<std::string>& entries, const StationTitles& titles)
+bool StationPlaylists::ReadServed(const std::string& address,
+                                  std::function<void(std::vector<std::string>, StationTitles)> put)
 {
-    if (!entries.empty()) Fetch(entries, titles, true);
+    if (fetched_.count(address) > 0) return false;
+    Fetch({address}, {}, true, std::move(put));
+    return true;
 }
 
-void StationPlaylists::Fetch(std::vector<std::string> entries, StationTitles titles, bool firstIsPlaylist)
+void StationPlaylists::Fetch(std::vector<std::string> entries, StationTitles titles, bool firstIsPlaylist,
+                             std::function<void(std::vector<std::string>, StationTitles)> hand)
 {
     // The destructor waits for the thread, so `this` outlives it; a result posted after the window
     // has gone is dropped with it.
     fetches_.emplace_back([this, entries = std::move(entries), titles = std::move(titles), firstIsPlaylist,
-                           cancelled = cancelled_]() mutable {
+                           hand = std::move(hand), cancelled = cancelled_]() mutable {
+        std::vector<std::string> listed;
         std::vector<std::string> taken;
         std::vector<std::string> complaints;
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -66,14 +71,18 @@ void StationPlaylists::Fetch(std::vector<std::string> entries, StationTitles tit
                 complaints.push_back("The playlist lists no stations: \"" + entry + "\"");
             for (std::size_t a = 0; a < list.addresses.size(); ++a) {
                 titles.Keep(list.addresses[a], list.titles[a]);
+                listed.push_back(list.addresses[a]);
                 taken.push_back(std::move(list.addresses[a]));
             }
         }
         // Handed back on the user-interface thread; nothing once the window has gone.
         QMetaObject::invokeMethod(
             this,
-            [this, taken = std::move(taken), titles = std::move(titles), complaints = std::move(complaints)] {
-                if (!taken.empty()) take_(taken, titles);
+            [this, taken = std::move(taken), titles = std::move(titles), complaints = std::move(complaints),
+             listed = std::move(listed), hand = std::move(hand), firstIsPlaylist] {
+                fetched_.insert(listed.begin(), listed.end());
+                // A served playlist's entry waits for its answer, stations or none.
+                if (!taken.empty() || firstIsPlaylist) hand(taken, titles);
                 if (!complaints.empty()) {
                     std::string text = complaints.front();
                     for (std::size_t i = 1; i < complaints.size(); ++i) text += "\n" + complaints[i];

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "playlist/StationTitles.h"
@@ -15,7 +16,8 @@ namespace rorizu::ui {
 // the player, fetched off the user-interface thread (at most 1 MiB, 5 s each) and replaced by the
 // web addresses they list; the entries then come back, in their order, on the user-interface
 // thread, with the titles the playlists give them. What could not be fetched, and the local entries
-// a fetched playlist listed (never taken), are told once for the whole hand-over.
+// a fetched playlist listed (never taken), are told once for the whole hand-over. Also a station's
+// link that the device found served as a playlist, read for the stations to put in its place.
 class StationPlaylists : public QObject {
 public:
     // `take` gets the entries once the playlists among them are fetched; `tell` what went wrong.
@@ -29,18 +31,22 @@ public:
     // Takes `entries` when one of them names a playlist, to hand them on later with `titles` (the
     // hand-over's own) and those the fetched playlists give; false, taking nothing, when none does.
     bool Take(const std::vector<std::string>& entries, const StationTitles& titles);
-    // Takes `entries` whose first, a web address, turned out to be served as a playlist (the device
-    // found its server's type for it one): fetched as one whatever its name, with the others that
-    // name one.
-    void TakeServedPlaylist(const std::vector<std::string>& entries, const StationTitles& titles);
+    // Reads the playlist at `address`, a web address whose server turned out to send one (the
+    // device found its type for it one), whatever its name; `put` gets its stations, with the titles
+    // it gives them (none when it could not be read, which is told). False, reading nothing, when
+    // the address came from a playlist fetched before: one that lists itself ends.
+    bool ReadServed(const std::string& address, std::function<void(std::vector<std::string>, StationTitles)> put);
 
 private:
-    void Fetch(std::vector<std::string> entries, StationTitles titles, bool firstIsPlaylist);
+    void Fetch(std::vector<std::string> entries, StationTitles titles, bool firstIsPlaylist,
+               std::function<void(std::vector<std::string>, StationTitles)> hand);
 
     std::function<void(std::vector<std::string>, StationTitles)> take_;
     std::function<void(std::string)> tell_;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::thread> fetches_;
+    // The addresses fetched playlists listed, on the user-interface thread.
+    std::unordered_set<std::string> fetched_;
 };
 
 }  // namespace rorizu::ui

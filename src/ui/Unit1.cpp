@@ -21,6 +21,7 @@
 #include "playback/HandedPlaylists.h"
 #include "playback/PlaybackTick.h"
 #include "playback/PlaylistCommands.h"
+#include "playback/ServedPlaylists.h"
 #include "playback/Sliders.h"
 #include "playback/TrackLoading.h"
 #include "playback/Transport.h"
@@ -129,7 +130,7 @@ TForm1::TForm1(Parts parts)
         });
     stations_ = std::make_unique<StationPlaylists>(
         [this](std::vector<std::string> entries, StationTitles titles) {
-            DropEntries(entries, titles, true);
+            DropEntries(entries, titles);
             commands_.RequestTick();
         },
         [](const std::string& text) { RunHandler([&] { throw PlayerError(text); }); });
@@ -504,25 +505,18 @@ void TForm1::FormDropFiles(const std::vector<std::string>& handed)
     StationTitles titles;
     const std::vector<std::string> paths = ExpandHandedPlaylists(handed, problems, &titles);
     // A station's playlist is fetched first: its stations come back in its place.
-    if (!stations_->Take(paths, titles)) DropEntries(paths, titles, false);
+    if (!stations_->Take(paths, titles)) DropEntries(paths, titles);
     TellAfterTheDrop(problems);
 }
 
-void TForm1::DropEntries(const std::vector<std::string>& paths, const StationTitles& titles, bool fetched)
+void TForm1::DropEntries(const std::vector<std::string>& paths, const StationTitles& titles)
 {
     // A folder stands for the sound files under it, found on a thread of their own (a whole
     // collection takes seconds) and taken by the drop's rules as they come. A few files alone are
     // taken at once, unless an earlier walk is still under way: they come after what it finds.
     constexpr std::size_t kTakenAtOnce = 64;
     if (paths.size() <= kTakenAtOnce && walks_->Idle() && !AnyFolderAmong(paths)) {
-        commands_.Handle([this, paths, titles, fetched](Player& p) {
-            try {
-                DropFilesCommand(p, paths, titles);
-            } catch (const EMCIDeviceError& error) {
-                if (error.Kind() != DeviceErrorKind::Playlist || fetched) throw;
-                stations_->TakeServedPlaylist(paths, titles);
-            }
-        });
+        commands_.Handle([paths, titles](Player& p) { DropFilesCommand(p, paths, titles); });
     } else {
         if (walks_->Idle()) walkTitles_.Clear();
         walkTitles_.Keep(titles);
@@ -583,7 +577,7 @@ void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& handed
     };
     if (std::any_of(drops.begin(), drops.end(), namesAPlaylist)) {
         for (const auto& drop : drops)
-            if (!stations_->Take(drop, titles)) DropEntries(drop, titles, false);
+            if (!stations_->Take(drop, titles)) DropEntries(drop, titles);
         commands_.RequestTick();
         TellAfterTheDrop(problems);
         return;
@@ -598,17 +592,7 @@ void TForm1::OpenFilesInTurn(const std::vector<std::vector<std::string>>& handed
         folders = folders || AnyFolderAmong(drop);
     }
     if (!folders && files <= kTakenAtOnce * drops.size() && walks_->Idle()) {
-        commands_.Handle([this, drops, titles](Player& p) {
-            try {
-                DropFilesInTurnCommand(p, drops, titles);
-            } catch (const EMCIDeviceError& error) {
-                // The drop played, the last with entries, was a station's link served as a playlist.
-                const auto played =
-                    std::find_if(drops.rbegin(), drops.rend(), [](const auto& d) { return !d.empty(); });
-                if (error.Kind() != DeviceErrorKind::Playlist || played == drops.rend()) throw;
-                stations_->TakeServedPlaylist(*played, titles);
-            }
-        });
+        commands_.Handle([drops, titles](Player& p) { DropFilesInTurnCommand(p, drops, titles); });
     } else {
         if (walks_->Idle()) walkTitles_.Clear();
         walkTitles_.Keep(titles);
@@ -757,6 +741,18 @@ void TForm1::SetSeekThumbLeft(int left)
 void TForm1::SetVolumeThumbLeft(int left)
 {
     if (Image10->x() != left) Image10->move(left, Image10->y());
+}
+
+bool TForm1::ReadServedPlaylist(int index, const std::string& address)
+{
+    // Asked by the tick: the stations are put in place by a command of their own, once they come.
+    return stations_->ReadServed(
+        address, [this, index, address](std::vector<std::string> stations, StationTitles titles) {
+            commands_.Handle([index, address, stations = std::move(stations), titles = std::move(titles)](Player& p) {
+                PutStationsInPlace(p, index, address, stations, titles);
+            });
+            commands_.RequestTick();
+        });
 }
 
 int TForm1::CursorScreenX() const

@@ -128,6 +128,7 @@ public:
     void SetVolumeThumbLeft(int left) override;
     int VolumeThumbWidth() const override { return Image10->width(); }
     int CursorScreenX() const override;
+    bool ReadServedPlaylist(int index, const std::string& address) override;
 
     // PlayerWindow
     void PaintOnceAfter(const std::function<void()>& tick) override;
@@ -168,10 +169,9 @@ private:
     // The errors of the playlists a hand-over named, each in a box of its own.
     void TellAfterTheDrop(const std::vector<std::exception_ptr>& problems);
     // Entries whose playlists are read, to the drop's rules (a folder among them walked first). A
-    // station's link its server says is a playlist is then fetched and replaced by its stations,
-    // unless they came from a fetched playlist themselves (`fetched`): one that lists itself would
-    // be fetched for ever.
-    void DropEntries(const std::vector<std::string>& paths, const StationTitles& titles, bool fetched);
+    // station's link its server says is a playlist is read when the tick meets its break
+    // (ReadServedPlaylist).
+    void DropEntries(const std::vector<std::string>& paths, const StationTitles& titles);
     // A time code's new text: while a tick runs, what it changed is kept for the tick's one repaint.
     void SetTimeCode(TimeCodeLabel* label, const QString& text);
     // The tick's one repaint when the thumb moved or a time code was sized anew: those places and

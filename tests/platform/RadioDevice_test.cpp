@@ -212,7 +212,7 @@ TEST(RadioDevice, ANetworkThatFailsInARussianLocaleStillGivesTheNetworksReason)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             device.SetFileName(c.address);
-            ASSERT_NO_THROW(device.Open());
+            ASSERT_NO_THROW(device.Open()) << "a station's open waits for no server";
             device.Play();
             std::string error;
             EXPECT_TRUE(PumpUntil(device, [&] {

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
 
 #include "RadioServers.h"
+#include "TestKit.h"
 #include "platform/GstMediaDevice.h"
 
 // The GStreamer device on a station's link whose server says it sends a playlist (the test set-up's
-// web server, radio-up.sh's /listen?of=FILE&as=TYPE): the open fails at once with a kind of its
-// own, for the window to read the playlist; the same bytes under another type, and a real stream,
-// are no playlist to it.
+// web server, radio-up.sh's /listen?of=FILE&as=TYPE): the open returns at once, and the stream's
+// break says the server sent a playlist, for the window to read it; the same bytes under another
+// type, and a real stream, are no playlist to it.
 
 namespace rorizu {
 namespace {
@@ -31,7 +33,33 @@ std::string Link(const RadioServers& servers, const std::string& file, const std
     return servers.Http() + "/listen?of=" + file + "&as=" + encoded;
 }
 
-TEST(RadioServedPlaylist, ALinkServedAsAPlaylistFailsTheOpenAsOneNamingItsType)
+// What the device tells of a link it opened: the break once the connection is over, and whether the
+// server said it sends a playlist.
+struct Break {
+    std::string error;
+    bool servedPlaylist = false;
+};
+
+Break BreakOf(GstMediaDevice& device, const std::string& link)
+{
+    device.SetFileName(link);
+    EXPECT_NO_THROW(device.Open()) << "a station's open waits for no server";
+    device.Play();
+    Break broke;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            device.Pump();
+            broke.error = device.TakeLastError().value_or("");
+            return !broke.error.empty();
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20)))
+        << "no break";
+    broke.servedPlaylist = device.Stream().servedPlaylist;
+    EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+    return broke;
+}
+
+TEST(RadioServedPlaylist, ALinkServedAsAPlaylistBreaksAsOneNamingItsType)
 {
     RadioServers servers;
     struct Case {
@@ -47,28 +75,28 @@ TEST(RadioServedPlaylist, ALinkServedAsAPlaylistFailsTheOpenAsOneNamingItsType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const std::string link = Link(servers, c.file, c.type);
-        device.SetFileName(link);
-        try {
-            device.Open();
-            ADD_FAILURE() << "a playlist opened as a stream";
-        } catch (const EMCIDeviceError& error) {
-            EXPECT_EQ(error.Kind(), DeviceErrorKind::Playlist) << error.what();
-            EXPECT_NE(std::string(error.what()).find(c.type), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find(link), std::string::npos) << error.what();
-        }
-        EXPECT_FALSE(device.IsOpen());
+        const Break broke = BreakOf(device, link);
+        EXPECT_TRUE(broke.servedPlaylist) << broke.error;
+        EXPECT_NE(broke.error.find(c.type), std::string::npos) << broke.error;
+        EXPECT_NE(broke.error.find(link), std::string::npos) << broke.error;
     }
-    // Text under a type of no playlist is a medium that does not open, as before; then a stream plays.
-    device.SetFileName(Link(servers, "named.pls", "text/plain"));
-    try {
-        device.Open();
-        ADD_FAILURE() << "text opened as a stream";
-    } catch (const EMCIDeviceError& error) {
-        EXPECT_EQ(error.Kind(), DeviceErrorKind::Medium) << error.what();
-    }
+    // Text under a type of no playlist is a medium that does not open, as before; then a stream
+    // plays, and is no playlist, after one that was.
+    const Break text = BreakOf(device, Link(servers, "named.pls", "text/plain"));
+    EXPECT_FALSE(text.servedPlaylist) << text.error;
+    EXPECT_FALSE(BreakOf(device, Link(servers, "named.pls", "audio/x-scpls")).error.empty());
     device.SetFileName(servers.Mp3Stream());
     ASSERT_NO_THROW(device.Open());
+    device.Play();
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            device.Pump();
+            return device.Mode() == MediaMode::Playing && device.Position() > 0;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20)));
     EXPECT_TRUE(device.Stream().live);
+    EXPECT_FALSE(device.Stream().servedPlaylist);
+    EXPECT_FALSE(device.TakeLastError());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CdAudio.h"
@@ -44,6 +45,15 @@ struct FakeMainWindow : MainWindowView {
     void SetVolumeThumbLeft(int l) override { volumeThumbLeft = l; }
     int VolumeThumbWidth() const override { return 6; }
     int CursorScreenX() const override { return cursorScreenX; }
+
+    // The served playlists the rules asked the window to read, entry and address; what it answers.
+    std::vector<std::pair<int, std::string>> servedPlaylistsAsked;
+    bool readsServedPlaylists = true;
+    bool ReadServedPlaylist(int index, const std::string& address) override
+    {
+        servedPlaylistsAsked.emplace_back(index, address);
+        return readsServedPlaylists;
+    }
 };
 
 // The display window at its first place and size, as the window is built.

@@ -213,5 +213,79 @@ TEST(RadioNames, AStationsLinkServedAsAPlaylistIsReplacedByItsStations)
     }
 }
 
+// Such a link already in the list is read when it is reached, not only when it is handed over: a
+// double-click on it, or the advance past a station that breaks. Its stations take its place among
+// the entries and the first plays; a served playlist that lists its own link is read once, and then
+// its link breaks as any other.
+TEST(RadioNames, AServedPlaylistsLinkInTheListIsReplacedWhenItIsReached)
+{
+    RadioServers servers;
+    const test::LoopbackSocket refusing(false);
+    const test::TempDir tmp("rorizu-radio-served");
+    const std::string named = servers.Http() + "/listen?of=named.pls&as=audio%2Fx-scpls";
+    const std::string self = servers.Http() + "/listen?of=self.pls&as=audio%2Fx-scpls";
+    struct Case {
+        const char* name;
+        std::vector<std::string> listed;
+        int clickedRow;
+        std::vector<std::string> after;  // the list once the link was read
+        int current;
+        std::string plays;  // empty: nothing plays
+        int boxes;
+        const char* box;  // in the last box
+    };
+    const Case cases[] = {
+        {"double-clicked",
+         {named, servers.OggStream()},
+         0,
+         {servers.Mp3Stream(), servers.OggStream()},
+         0,
+         servers.Mp3Stream(),
+         0,
+         nullptr},
+        {"gone into by the advance",
+         {refusing.Address(), named},
+         0,
+         {refusing.Address(), servers.Mp3Stream()},
+         1,
+         servers.Mp3Stream(),
+         1,
+         "Connection refused"},
+        {"listing its own link", {self}, 0, {self}, 0, "", 1, "playlist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "#EXTM3U\n";
+        for (const std::string& entry : c.listed) text += entry + "\n";
+        const std::string list = tmp.path().string() + "/list.m3u8";
+        test::WriteText(list, text);
+        WindowFixture w(true);
+        auto& f1 = w.form1();
+        ASSERT_TRUE(test::ShowActive(f1));
+        f1.dialogs.OpenDialog2 = [list] { return std::optional<std::string>(list); };
+        f1.BitBtn18Click();
+        ASSERT_EQ(w.app->playlist.Paths(), c.listed);
+        test::DoubleClick(f1.ListBox1->viewport(), Qt::LeftButton, {20, 7 + 15 * c.clickedRow});
+        if (!c.plays.empty()) {
+            ASSERT_TRUE(PumpUntil([&] { return Plays(w, c.plays); }, kBoundMs))
+                << w.errors.join(QStringLiteral("; ")).toStdString();
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return w.errors.size() >= c.boxes; }, kBoundMs));
+        }
+        EXPECT_EQ(w.app->playlist.Paths(), c.after);
+        EXPECT_EQ(w.app->playlist.ItemIndex(), c.current);
+        // Nothing more comes: no second read, no second box.
+        PumpUntil([] { return false; }, 3000);
+        EXPECT_EQ(w.app->playlist.Paths(), c.after);
+        ASSERT_EQ(w.errors.size(), c.boxes) << w.errors.join(QStringLiteral("; ")).toStdString();
+        if (c.box) {
+            EXPECT_TRUE(w.errors.back().contains(QString::fromUtf8(c.box))) << w.errors.back().toStdString();
+        }
+        if (!c.plays.empty()) {
+            EXPECT_TRUE(Plays(w, c.plays));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rorizu
