@@ -99,6 +99,10 @@ struct Codec {
     std::vector<std::uint8_t> padded;
     // What is wrong with a stream's header that no decoder can take, told with its first packet.
     std::string damage;
+    // An accurate seek passed upstream earlier than asked (see SrcEvent): where its segment starts,
+    // and the seek's number, which that segment carries. Under the element's object lock.
+    GstClockTime seekTarget = GST_CLOCK_TIME_NONE;
+    guint32 seekSeqnum = GST_SEQNUM_INVALID;
 
     void Free()
     {
@@ -360,24 +364,79 @@ GstClockTime CutTime(const Codec& codec)
 
 // The segment ends a frame earlier than the demuxer says: the sound ends there, and what the
 // base class would fill up to the demuxer's end is silence at the join with the next file.
+// A sought segment starts where the seek asked, not where it was passed upstream (see SrcEvent):
+// the sound before it is decoded and clipped.
 gboolean SinkEvent(GstAudioDecoder* decoder, GstEvent* event)
 {
-    const GstClockTime cut = CutTime(Self(decoder)->codec);
-    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT && cut > 0) {
+    Codec& codec = Self(decoder)->codec;
+    const GstClockTime cut = CutTime(codec);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         const GstSegment* given = nullptr;
         gst_event_parse_segment(event, &given);
-        if (given->format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(given->stop)) {
+        GST_OBJECT_LOCK(decoder);
+        GstClockTime target = GST_CLOCK_TIME_NONE;
+        if (codec.seekSeqnum != GST_SEQNUM_INVALID && gst_event_get_seqnum(event) == codec.seekSeqnum) {
+            target = codec.seekTarget;
+            codec.seekSeqnum = GST_SEQNUM_INVALID;
+        }
+        GST_OBJECT_UNLOCK(decoder);
+        const bool sought = GST_CLOCK_TIME_IS_VALID(target) && given->format == GST_FORMAT_TIME && given->rate > 0 &&
+                            target > given->start;
+        const bool shortened = cut > 0 && given->format == GST_FORMAT_TIME && GST_CLOCK_TIME_IS_VALID(given->stop);
+        if (sought || shortened) {
             GstSegment segment = *given;
-            segment.stop = std::max(segment.start, segment.stop > cut ? segment.stop - cut : 0);
-            if (GST_CLOCK_TIME_IS_VALID(segment.duration))
-                segment.duration = segment.duration > cut ? segment.duration - cut : 0;
-            GstEvent* shortened = gst_event_new_segment(&segment);
-            gst_event_set_seqnum(shortened, gst_event_get_seqnum(event));
+            if (sought) {
+                segment.time += target - segment.start;
+                segment.start = target;
+                segment.position = target;
+            }
+            if (shortened) {
+                segment.stop = std::max(segment.start, segment.stop > cut ? segment.stop - cut : 0);
+                if (GST_CLOCK_TIME_IS_VALID(segment.duration))
+                    segment.duration = segment.duration > cut ? segment.duration - cut : 0;
+            }
+            GstEvent* replaced = gst_event_new_segment(&segment);
+            gst_event_set_seqnum(replaced, gst_event_get_seqnum(event));
             gst_event_unref(event);
-            event = shortened;
+            event = replaced;
         }
     }
     return GST_AUDIO_DECODER_CLASS(parentClass)->sink_event(decoder, event);
+}
+
+// How much earlier than asked an accurate seek goes to the demuxer. Without an index, asfdemux
+// guesses the data packet from the time alone and starts with its first whole payload, which may
+// begin after the target (a packet starts with the end of a payload begun in the one before): the
+// sound between was never heard, up to a codec frame and more. Going back by more than any packet
+// lasts starts before the target, and the segment (SinkEvent) starts at the target itself.
+constexpr GstClockTime kSeekLeadIn = 2 * GST_SECOND;
+
+gboolean SrcEvent(GstAudioDecoder* decoder, GstEvent* event)
+{
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEEK) {
+        gdouble rate = 1.0;
+        GstFormat format = GST_FORMAT_UNDEFINED;
+        GstSeekFlags flags = GST_SEEK_FLAG_NONE;
+        GstSeekType startType = GST_SEEK_TYPE_NONE, stopType = GST_SEEK_TYPE_NONE;
+        gint64 start = -1, stop = -1;
+        gst_event_parse_seek(event, &rate, &format, &flags, &startType, &start, &stopType, &stop);
+        if (format == GST_FORMAT_TIME && rate > 0 && (flags & GST_SEEK_FLAG_ACCURATE) &&
+            startType == GST_SEEK_TYPE_SET && start > 0) {
+            const auto target = static_cast<GstClockTime>(start);
+            const gint64 earlier = target > kSeekLeadIn ? static_cast<gint64>(target - kSeekLeadIn) : 0;
+            GstEvent* leadIn = gst_event_new_seek(rate, format, flags, startType, earlier, stopType, stop);
+            const guint32 seqnum = gst_event_get_seqnum(event);
+            gst_event_set_seqnum(leadIn, seqnum);
+            gst_event_unref(event);
+            Codec& codec = Self(decoder)->codec;
+            GST_OBJECT_LOCK(decoder);
+            codec.seekTarget = target;
+            codec.seekSeqnum = seqnum;
+            GST_OBJECT_UNLOCK(decoder);
+            event = leadIn;
+        }
+    }
+    return GST_AUDIO_DECODER_CLASS(parentClass)->src_event(decoder, event);
 }
 
 // The length is the sound's: the demuxer's less the frame cut.
@@ -418,7 +477,32 @@ void ClassInit(gpointer klass, gpointer)
     decoder->handle_frame = HandleFrame;
     decoder->flush = Flush;
     decoder->sink_event = SinkEvent;
+    decoder->src_event = SrcEvent;
     decoder->src_query = SrcQuery;
+}
+
+// ASF stamps each packet in whole milliseconds, short of where its frame begins by up to one: the
+// base class counts the sound from the first packet after a seek, so the clip at the seek's target
+// would fall that much late. A frame begins on the grid of whole frames, whose nearest point is
+// where it really is.
+GstPadProbeReturn OnTheFrameGrid(GstPad*, GstPadProbeInfo* info, gpointer element)
+{
+    const Codec& codec = reinterpret_cast<WmaDec*>(element)->codec;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (codec.frameLength <= 0 || codec.rate <= 0 || !GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
+    const GstClockTime frame = gst_util_uint64_scale_int(GST_SECOND, codec.frameLength, codec.rate);
+    const guint64 frames = gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), codec.rate,
+                                                       GST_SECOND * static_cast<guint64>(codec.frameLength));
+    const GstClockTime onGrid =
+        gst_util_uint64_scale_round(frames * static_cast<guint64>(codec.frameLength), GST_SECOND, codec.rate);
+    // Only what the milliseconds rounded away; a time further off is the stream's own.
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (onGrid == pts || (onGrid > pts ? onGrid - pts : pts - onGrid) > std::min<GstClockTime>(GST_MSECOND, frame / 2))
+        return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = onGrid;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
 }
 
 void InstanceInit(GTypeInstance* instance, gpointer)
@@ -432,6 +516,8 @@ void InstanceInit(GTypeInstance* instance, gpointer)
     // can say what is wrong with it.
     gst_audio_decoder_set_use_default_pad_acceptcaps(GST_AUDIO_DECODER(instance), TRUE);
     GST_PAD_SET_ACCEPT_TEMPLATE(GST_AUDIO_DECODER_SINK_PAD(instance));
+    gst_pad_add_probe(GST_AUDIO_DECODER_SINK_PAD(instance), GST_PAD_PROBE_TYPE_BUFFER, OnTheFrameGrid, instance,
+                      nullptr);
 }
 
 }  // namespace

@@ -189,11 +189,9 @@ void ExpectNoSoundAmissAcrossThePauses(const std::vector<LossyFile>& files)
     }
 }
 
-// Fails now and then: the resume's flushing seek in a lossy file at times lands well past where the
-// pause stood. Skipped at one pause: WMA 2300 frames (about a frame of the codec, 2048 samples) in a
-// run that other work held off for 10 ms, and 1275 in one held off for 812 ms; Vorbis 1415 at the
-// first pause, held off for 3 ms; MP3 at most 618. Each in one or two runs of about ten.
-TEST(PauseResume, DISABLED_NoSoundOfALossyFileIsSkippedOrHeardTwice)
+// Each pause, wherever it falls in a codec frame: once it skipped a WMA frame and more now and then
+// (2300 frames), where asfdemux began an accurate seek after its target (SeekLanding_test.cpp).
+TEST(PauseResume, NoSoundOfALossyFileIsSkippedOrHeardTwice)
 {
     ExpectNoSoundAmissAcrossThePauses({{"noise.mp3", "mpegaudioparse ! mpg123audiodec"},
                                        {"noise.wma", "asfdemux ! rorizuwmadec"},

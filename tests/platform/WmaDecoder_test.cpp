@@ -315,7 +315,8 @@ TEST_F(WmaDecoderHarness, AFlushMidStreamDecodesOnFromTheNewPlace)
         const auto after =
             std::find_if(ours.times.begin(), ours.times.end(), [&](GstClockTime t) { return t >= newPlace; });
         ASSERT_NE(after, ours.times.end()) << "sound after the flush";
-        EXPECT_EQ(*after, newPlace);
+        // Stamped from the new place: ASF's whole milliseconds there, put on the grid of frames.
+        EXPECT_LE(*after > newPlace ? *after - newPlace : newPlace - *after, GST_MSECOND);
         EXPECT_EQ(ours.samples, LessAFrameAfter(libav.samples, kind.channels, kind.rate, libav.flushedAt));
         // The sound goes on from the new place to the end: about a quarter of the stream.
         EXPECT_NEAR(static_cast<double>(ours.ends.back() - newPlace) / GST_SECOND, 0.75, 0.15);
