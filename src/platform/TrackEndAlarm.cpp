@@ -2,16 +2,6 @@
 
 namespace rorizu {
 
-namespace {
-
-// The tick reckons a track's end from the position, read in whole milliseconds at a moment that
-// jitters: from tick to tick the same end comes a millisecond or two sooner or later. A moment
-// sooner by less than this is rung at the one the thread already waits for, that much late at
-// most, rather than woken for on every other tick.
-constexpr auto kSoonerSlack = std::chrono::milliseconds(4);
-
-}  // namespace
-
 TrackEndAlarm::TrackEndAlarm(CrossThreadCallback& news) : news_(news), thread_([this] { Run(); }) {}
 
 TrackEndAlarm::~TrackEndAlarm()
@@ -29,11 +19,11 @@ void TrackEndAlarm::Set(Clock::time_point at)
     bool sooner = false;
     {
         std::lock_guard lock(mutex_);
-        sooner = !due_ || at + kSoonerSlack < *due_;
+        sooner = !due_ || at < *due_;
         due_ = at;
     }
     // Every tick sets or clears it. The thread wakes at the moment it waits for anyway and then
-    // looks again: only a moment that comes sooner (by more than the slack) needs it woken now.
+    // looks again: only a moment that comes sooner needs it woken now.
     if (sooner) changed_.notify_all();
 }
 

@@ -71,23 +71,19 @@ struct Alarm {
 
 // What each tick does to the alarm, 200 times over, against how often its thread may wake: a
 // change that leaves it waiting as it was (a clear with nothing due, a moment moved later, or one
-// moved to where it already is, within what a position read in whole milliseconds jitters) wakes
-// it not at all; the thread waking at a moment that moved later is one wakeup per real moment, not
-// per tick.
+// moved to where it already is) wakes it not at all; the thread waking at a moment that moved
+// later is one wakeup per real moment, not per tick.
 TEST(TrackEndAlarm, WhatEveryTickSetsWakesItsThreadOnlyWhenTheMomentComesSooner)
 {
     struct Case {
         const char* what;
         bool setFirst;  // a moment far ahead set before the ticks
         int laterMs;    // each tick moves it later by this much; 0: each tick clears it
-        int soonerMs;   // every other tick sets it this much sooner than the one before
     };
     const Case cases[] = {
-        {"cleared on every tick, nothing due", false, 0, 0},
-        {"cleared on every tick, after a moment was due", true, 0, 0},
-        {"moved 1 ms later on every tick", true, 1, 0},
-        // A track's end as the tick reckons it from the position, read in whole milliseconds.
-        {"moved 1 ms sooner and back again, tick by tick", true, 0, 1},
+        {"cleared on every tick, nothing due", false, 0},
+        {"cleared on every tick, after a moment was due", true, 0},
+        {"moved 1 ms later on every tick", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,9 +94,7 @@ TEST(TrackEndAlarm, WhatEveryTickSetsWakesItsThreadOnlyWhenTheMomentComesSooner)
         std::this_thread::sleep_for(50ms);  // the thread is asleep, waiting
         const long before = Wakeups(a.tid);
         for (int tick = 1; tick <= 200; ++tick) {
-            if (c.soonerMs != 0) {
-                a.alarm->Set(far - std::chrono::milliseconds(tick % 2 * c.soonerMs));
-            } else if (c.laterMs == 0) {
+            if (c.laterMs == 0) {
                 a.alarm->Clear();
             } else {
                 a.alarm->Set(far + std::chrono::milliseconds(tick * c.laterMs));
