@@ -29,17 +29,6 @@ using test::WindowFixture;
 
 constexpr int kBoundMs = 40000;
 
-void DropText(ui::TForm1& f1, const std::string& text)
-{
-    QMimeData data;
-    data.setText(QString::fromStdString(text));
-    const QPoint at = test::InWindow(f1.Image2, {100, 200});
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &drop);
-}
-
 // The fill a buffering caption gives, or nothing for any other caption.
 std::optional<int> BufferingPercent(const QString& caption)
 {
@@ -67,12 +56,12 @@ TEST(RadioBuffering, TheCaptionTellsTheFillWhileTheStreamBuffersAndGivesWayOnceI
     ASSERT_TRUE(test::ShowActive(f1));
     // The first pipeline and the network source are made before the watch: loading their plug-ins
     // is no wait on the network.
-    DropText(f1, servers.Mp3Stream());
+    test::DropText(f1, servers.Mp3Stream());
     ASSERT_TRUE(PumpUntil([&] { return test::IsPlaying(w, servers.Mp3Stream()); }, kBoundMs)) << test::Joined(w.errors);
 
     Watchdog watchdog;
     const auto dropped = test::Clock::now();
-    DropText(f1, stream.Address());
+    test::DropText(f1, stream.Address());
     std::set<int> fills;
     std::optional<test::Clock::time_point> firstBuffering, lastBuffering;
     QString caption;

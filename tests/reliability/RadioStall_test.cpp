@@ -24,17 +24,6 @@ using test::WindowFixture;
 
 constexpr int kBoundMs = 40000;
 
-void DropText(ui::TForm1& f1, const std::string& text)
-{
-    QMimeData data;
-    data.setText(QString::fromStdString(text));
-    const QPoint at = test::InWindow(f1.Image2, {100, 200});
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &drop);
-}
-
 TEST(RadioStall, AServerThatSaysNothingOrRefusesNeverHoldsTheWindowAndIsToldOnce)
 {
     RadioServers servers;
@@ -45,7 +34,7 @@ TEST(RadioStall, AServerThatSaysNothingOrRefusesNeverHoldsTheWindowAndIsToldOnce
     ASSERT_TRUE(test::ShowActive(f1));
     // The first pipeline and the network source are made before the watch: loading their
     // plug-ins is no wait on the network.
-    DropText(f1, servers.Mp3Stream());
+    test::DropText(f1, servers.Mp3Stream());
     ASSERT_TRUE(PumpUntil([&] { return test::IsPlaying(w, servers.Mp3Stream()); }, kBoundMs)) << test::Joined(w.errors);
 
     struct Case {
@@ -61,7 +50,7 @@ TEST(RadioStall, AServerThatSaysNothingOrRefusesNeverHoldsTheWindowAndIsToldOnce
         SCOPED_TRACE(c.name);
         w.errors.clear();
         Watchdog watchdog;
-        DropText(f1, c.address);
+        test::DropText(f1, c.address);
         ASSERT_TRUE(PumpUntil([&] { return !w.errors.isEmpty(); }, kBoundMs));
         test::Pump(500);
         watchdog.Stop();
@@ -74,7 +63,7 @@ TEST(RadioStall, AServerThatSaysNothingOrRefusesNeverHoldsTheWindowAndIsToldOnce
 
     // The player goes on: the station plays again.
     w.errors.clear();
-    DropText(f1, servers.Mp3Stream());
+    test::DropText(f1, servers.Mp3Stream());
     EXPECT_TRUE(PumpUntil([&] { return test::IsPlaying(w, servers.Mp3Stream()); }, kBoundMs)) << test::Joined(w.errors);
 }
 

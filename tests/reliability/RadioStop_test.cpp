@@ -35,17 +35,6 @@ using test::WindowFixture;
 constexpr int kBoundMs = 40000;
 const QString kBuffering = QString::fromUtf8("Буферизация");
 
-void DropText(ui::TForm1& f1, const std::string& text)
-{
-    QMimeData data;
-    data.setText(QString::fromStdString(text));
-    const QPoint at = test::InWindow(f1.Image2, {100, 200});
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &drop);
-}
-
 void Click(QWidget* button)
 {
     test::Press(button, Qt::LeftButton, button->rect().center());
@@ -104,7 +93,7 @@ TEST(RadioStop, LeavingAStationsOpenTakesEffectAtOnceAndNoBoxFollows)
     auto& device = test::Device(w);
     // The first pipeline and the network source are made first: loading their plug-ins is no wait
     // on the network.
-    DropText(f1, servers.Mp3Stream());
+    test::DropText(f1, servers.Mp3Stream());
     ASSERT_TRUE(PumpUntil([&] { return test::IsPlaying(w, servers.Mp3Stream()); }, kBoundMs)) << test::Joined(w.errors);
     Click(f1.BitBtn2);
     ASSERT_TRUE(PumpUntil([&] { return device.Mode() == MediaMode::Stopped; }, kBoundMs));
@@ -137,7 +126,7 @@ TEST(RadioStop, LeavingAStationsOpenTakesEffectAtOnceAndNoBoxFollows)
         Watchdog watchdog;
         const std::string shown = c.toTheStation ? servers.Mp3Stream() : silent.Address();
         const Effect effect = LeaveTheOpen(
-            w, [&] { DropText(f1, silent.Address()); }, c.leave, showsLeft(shown, c.mode));
+            w, [&] { test::DropText(f1, silent.Address()); }, c.leave, showsLeft(shown, c.mode));
         EXPECT_FALSE(effect.errorsBefore) << "the open was over before the user left it";
         std::cout << "    " << c.name << ": taken in " << effect.took.count() << " ms\n";
         EXPECT_GE(effect.took.count(), 0) << "never taken: " << f1.windowTitle().toStdString() << ", "
@@ -181,7 +170,7 @@ TEST(RadioStop, StationsThatAllFailAreGonePastOnceRoundThenTheListStops)
     const LoopbackSocket second(false);
     WindowFixture w(true);
     ASSERT_TRUE(test::ShowActive(w.form1()));
-    DropText(w.form1(), first.Address() + "\n" + second.Address("/other.mp3"));
+    test::DropText(w.form1(), first.Address() + "\n" + second.Address("/other.mp3"));
     ASSERT_EQ(w.app->playlist.Count(), 2);
     ASSERT_TRUE(PumpUntil([&] { return w.errors.size() >= 2; }, kBoundMs)) << test::Joined(w.errors);
     test::Pump(3000);

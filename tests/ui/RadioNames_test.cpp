@@ -24,27 +24,11 @@ using test::WindowFixture;
 // Generous: a listener that comes as the server's burst is short takes seconds to sound.
 constexpr int kBoundMs = 40000;
 
-void Drop(ui::TForm1& f1, QMimeData& data)
-{
-    const QPoint at = test::InWindow(f1.Image2, {100, 200});
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &drop);
-}
-
-void DropText(ui::TForm1& f1, const std::string& text)
-{
-    QMimeData data;
-    data.setText(QString::fromStdString(text));
-    Drop(f1, data);
-}
-
 void DropFile(ui::TForm1& f1, const std::string& path)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    Drop(f1, data);
+    test::DropData(f1, data);
 }
 
 // The first row as the list shows it.
@@ -159,7 +143,7 @@ TEST(RadioNames, AFetchedPlaylistsTitleNamesItsStation)
         WindowFixture w(true);
         auto& f1 = w.form1();
         ASSERT_TRUE(test::ShowActive(f1));
-        DropText(f1, servers.Http() + c.link);
+        test::DropText(f1, servers.Http() + c.link);
         ASSERT_TRUE(PumpUntil([&] { return Plays(w, c.station); }, kBoundMs))
             << w.errors.join(QStringLiteral("; ")).toStdString();
         const std::string shown = c.shown ? c.shown : c.station.substr(c.station.find("//") + 2);
@@ -197,7 +181,7 @@ TEST(RadioNames, AStationsLinkServedAsAPlaylistIsReplacedByItsStations)
         WindowFixture w(true);
         auto& f1 = w.form1();
         ASSERT_TRUE(test::ShowActive(f1));
-        DropText(f1, link);
+        test::DropText(f1, link);
         ASSERT_TRUE(PumpUntil([&] { return Plays(w, c.station); }, kBoundMs))
             << w.errors.join(QStringLiteral("; ")).toStdString();
         EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{c.station});

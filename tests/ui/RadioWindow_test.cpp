@@ -30,17 +30,6 @@ std::string Unique(const std::string& what)
     return what + " " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-void DropText(ui::TForm1& f1, const QString& text)
-{
-    QMimeData data;
-    data.setText(text);
-    const QPoint at = test::InWindow(f1.Image2, {100, 200});
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f1.windowHandle(), &drop);
-}
-
 TEST(RadioWindow, AStationShowsTheSongOnAirCountsTheTimeListenedAndHasNoLengthToSeekIn)
 {
     RadioServers servers;
@@ -52,7 +41,7 @@ TEST(RadioWindow, AStationShowsTheSongOnAirCountsTheTimeListenedAndHasNoLengthTo
     MediaDevice& device = *w.app->platform.device;
 
     // As a browser's address bar gives it.
-    DropText(f1, QString::fromStdString(servers.Mp3Stream()));
+    test::DropText(f1, QString::fromStdString(servers.Mp3Stream()));
     ASSERT_TRUE(PumpUntil([&] { return f1.Label5->text() == QString::fromStdString(first); }, kBoundMs))
         << f1.Label5->text().toStdString() << " " << w.errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(f1.windowTitle(), QStringLiteral("Rorizu Test FM"));
@@ -124,7 +113,7 @@ TEST(RadioWindow, AStationsPlaylistIsFetchedAndOnlyItsWebAddressesTaken)
         WindowFixture w(true);
         auto& f1 = w.form1();
         ASSERT_TRUE(test::ShowActive(f1));
-        DropText(f1, QString::fromStdString(c.link));
+        test::DropText(f1, QString::fromStdString(c.link));
         ASSERT_TRUE(PumpUntil(
             [&] {
                 return w.app->platform.device->FileName() == c.station &&

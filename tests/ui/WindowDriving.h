@@ -1,5 +1,7 @@
 #pragma once
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 #include <optional>
@@ -38,6 +40,30 @@ inline std::vector<std::string> CallsSince(const WindowFixture& w, std::size_t f
 inline QPoint InWindow(const QWidget* widget, QPoint local)
 {
     return widget->mapTo(widget->window(), local);
+}
+
+// A drop on the main window, as a file manager's or a browser's: the drag's enter, then the drop,
+// each to the window and through Qt's own routing from there.
+inline void DropData(ui::TForm1& f1, QMimeData& data)
+{
+    const QPoint at = InWindow(f1.Image2, {100, 200});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f1.windowHandle(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f1.windowHandle(), &drop);
+}
+
+// A browser's text dropped: an address, or several, a line each.
+inline void DropText(ui::TForm1& f1, const QString& text)
+{
+    QMimeData data;
+    data.setText(text);
+    DropData(f1, data);
+}
+
+inline void DropText(ui::TForm1& f1, const std::string& text)
+{
+    DropText(f1, QString::fromStdString(text));
 }
 
 // The pointer over a widget, as the window system reports it: each press, move and release goes to
