@@ -16,7 +16,38 @@ here=$(cd "$(dirname "$0")" && pwd)
 "$here/radio-down.sh" "$dir" >/dev/null 2>&1 || true
 mkdir -p "$dir/log" "$dir/www"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# A port below the kernel's range for outgoing connections, so that no client's socket takes it
+# while a test has the servers down, and none it can bind now.
+free_port() {
+  python3 - <<'PY'
+import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for port in random.sample(range(10000, low), 400):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    print(port)
+    break
+else:
+    raise SystemExit("radio-up: no free port")
+PY
+}
+# Waits until CHECK succeeds while the process PID lives: a server that died is told at once, and a
+# slow machine is given a minute.
+wait_for() { # WHAT PID CHECK...
+  local what=$1 pid=$2; shift 2
+  for _ in $(seq 1 600); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "radio-up: $what ended before it answered" >&2; return 1; }
+    sleep 0.1
+  done
+  "$@" || { echo "radio-up: $what did not answer within a minute" >&2; return 1; }
+}
+answers() { curl -s -o /dev/null --max-time 5 "$1"; }
 # RORIZU_RADIO_PORTS=keep starts a set that was stopped again on the ports it had.
 if [ "${RORIZU_RADIO_PORTS:-}" = keep ] && [ -s "$dir/icecast.port" ] && [ -s "$dir/http.port" ]; then
   ice_port=$(cat "$dir/icecast.port")
@@ -24,6 +55,7 @@ if [ "${RORIZU_RADIO_PORTS:-}" = keep ] && [ -s "$dir/icecast.port" ] && [ -s "$
 else
   ice_port=$(free_port)
   http_port=$(free_port)
+  while [ "$http_port" = "$ice_port" ]; do http_port=$(free_port); done
 fi
 password=rorizu-test
 
@@ -64,14 +96,6 @@ cat >"$dir/icecast.xml" <<XML
   $owner
 </icecast>
 XML
-nohup icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
-echo $! >"$dir/icecast.pid"
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$ice_port/" && break
-  sleep 0.1
-done
-curl -s -o /dev/null "http://127.0.0.1:$ice_port/" || { echo "radio-up: icecast2 did not start" >&2; cat "$dir/icecast.out" >&2; exit 1; }
-
 # The feeds: a tone in real time; the Vorbis one at a fixed rate, since a pure tone otherwise
 # comes so small that playbin buffers for many seconds.
 feed() { # MOUNT PIDFILE ENCODER-ARGS...
@@ -81,20 +105,30 @@ feed() { # MOUNT PIDFILE ENCODER-ARGS...
     "icecast://source:$password@127.0.0.1:$ice_port$mount" >"$dir/$pidfile.log" 2>&1 &
   echo $! >"$dir/$pidfile.pid"
 }
-feed /live.mp3 feed-mp3 -c:a libmp3lame -b:a 128k -content_type audio/mpeg -f mp3
-feed /live.ogg feed-ogg -c:a libvorbis -b:a 128k -minrate 128k -maxrate 128k -content_type application/ogg -f ogg
 # A mount answers 200 once its feed is connected; the stream itself never ends, so only its status.
-status() { curl -s -o /dev/null -w '%{http_code}' --max-time 0.5 "$1" || true; }
-for mount in live.mp3 live.ogg; do
-  for _ in $(seq 1 100); do
-    [ "$(status "http://127.0.0.1:$ice_port/$mount")" = 200 ] && break
-    sleep 0.1
-  done
-  [ "$(status "http://127.0.0.1:$ice_port/$mount")" = 200 ] || { echo "radio-up: no feed on /$mount" >&2; cat "$dir"/feed-*.log >&2; exit 1; }
-done
+status() { curl -s -o /dev/null -w '%{http_code}' --max-time 1 "$1" || true; }
+fed() { [ "$(status "http://127.0.0.1:$ice_port/$1")" = 200 ]; }
+streaming() {
+  nohup icecast2 -c "$dir/icecast.xml" >"$dir/icecast.out" 2>&1 &
+  echo $! >"$dir/icecast.pid"
+  wait_for icecast2 "$(cat "$dir/icecast.pid")" answers "http://127.0.0.1:$ice_port/" || return 1
+  feed /live.mp3 feed-mp3 -c:a libmp3lame -b:a 128k -content_type audio/mpeg -f mp3
+  feed /live.ogg feed-ogg -c:a libvorbis -b:a 128k -minrate 128k -maxrate 128k -content_type application/ogg -f ogg
+  wait_for "the feed of /live.mp3" "$(cat "$dir/feed-mp3.pid")" fed live.mp3 &&
+    wait_for "the feed of /live.ogg" "$(cat "$dir/feed-ogg.pid")" fed live.ogg &&
+    wait_for "icecast2's admin" "$(cat "$dir/icecast.pid")" "$here/radio-title.sh" "$dir" /live.mp3 "First Song" >/dev/null
+}
 echo "$ice_port" >"$dir/icecast.port"
 echo "$http_port" >"$dir/http.port"
-"$here/radio-title.sh" "$dir" /live.mp3 "First Song" >/dev/null
+# icecast2 2.4.4 here now and then dies of a segmentation fault in its first moments (about 1 start
+# in 20); a set whose server died is started again.
+for try in 1 2 3 4 5; do
+  streaming && break
+  cat "$dir/icecast.out" "$dir"/feed-*.log >&2 2>/dev/null || true
+  "$here/radio-down.sh" "$dir" >/dev/null 2>&1
+  [ "$try" = 5 ] && { echo "radio-up: icecast2 did not stay up in 5 starts" >&2; exit 1; }
+  echo "radio-up: starting icecast2 again" >&2
+done
 # A listener that comes before the burst is full gets a short one and takes many seconds to sound.
 sleep 5
 
@@ -117,9 +151,6 @@ ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:
 # /listen?of=FILE&as=TYPE serves a file as any media type, as a station's link without an extension.
 nohup python3 "$here/radio-http.py" "$dir/www" "$http_port" >"$dir/http.log" 2>&1 &
 echo $! >"$dir/http.pid"
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$http_port/station.pls" && break
-  sleep 0.1
-done
-curl -s -o /dev/null "http://127.0.0.1:$http_port/station.pls" || { echo "radio-up: the HTTP server did not start" >&2; exit 1; }
+wait_for "the HTTP server" "$(cat "$dir/http.pid")" answers "http://127.0.0.1:$http_port/station.pls" ||
+  { cat "$dir/http.log" >&2; exit 1; }
 echo "export RORIZU_ICECAST='$base' RORIZU_HTTP='http://127.0.0.1:$http_port' RORIZU_RADIO_DIR='$dir'"

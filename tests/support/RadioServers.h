@@ -53,8 +53,10 @@ public:
     // Everything started again on the same ports.
     void Start() const
     {
-        if (!CommandOutput("RORIZU_RADIO_PORTS=keep " + (ScriptsDir() / "radio-up.sh").string() + " '" + dir_ + "'"))
-            throw std::runtime_error("the radio servers did not start in " + dir_);
+        const std::string said = dir_ + "/radio-up.err";
+        if (!CommandOutput("(RORIZU_RADIO_PORTS=keep " + (ScriptsDir() / "radio-up.sh").string() + " '" + dir_ +
+                           "' 2>'" + said + "')"))
+            throw std::runtime_error("the radio servers did not start in " + dir_ + ": " + ReadText(said));
     }
 
 private:
