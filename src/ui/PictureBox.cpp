@@ -57,6 +57,15 @@ void PictureBox::mousePressEvent(QMouseEvent* event)
     if (OnMouseDown) OnMouseDown(event->button(), p.x(), p.y());
 }
 
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double-click presses, but its release clicks nothing: a double-click
+    // on a slider's track seeks or sets the volume once.
+    leftPressed_ = false;
+    const QPoint p = event->position().toPoint();
+    if (OnMouseDown) OnMouseDown(event->button(), p.x(), p.y());
+}
+
 void PictureBox::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();

@@ -614,6 +614,12 @@ void TForm1::BringToFront()
     show();
     raise();
     activateWindow();
+    // A box or dialog the player waits on holds the window: it comes in front of it and takes the
+    // keyboard, else it may be left behind the window it holds, which then answers nothing.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
