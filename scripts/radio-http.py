@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
 """The radio tests' plain HTTP server on 127.0.0.1: the files of a folder, as python's http.server
 serves them (with byte ranges, so that a file played as it downloads can be sought), and /listen?of=FILE&as=TYPE, the file FILE of that folder served as the media type
-TYPE: a station's link with no playlist extension whose server says it sends a playlist.
+TYPE: a station's link with no playlist extension whose server says it sends a playlist. Two more
+parameters make that server misbehave: &late=SECONDS sends the headers at once and the body that
+many seconds later (a playlist slow to come), and &once=1 answers that exact link once and with 404
+from then on (a link that expired between two requests).
 
-usage: radio-http.py FOLDER PORT
+usage: radio-http.py FOLDER PORT [PORT_FILE]
+(PORT 0: a free port, written to PORT_FILE once the server listens)
 """
 import http.server
 import os
 import sys
+import threading
+import time
 import urllib.parse
+
+# The /listen links answered once already, for &once=1.
+answered = set()
+answered_lock = threading.Lock()
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -23,13 +33,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         path = os.path.join(self.directory, name)
         if not name or not os.path.isfile(path):
             return self.send_error(404)
+        if query.get("once") == ["1"]:
+            with answered_lock:
+                again = self.path in answered
+                answered.add(self.path)
+            if again:
+                return self.send_error(404)
         with open(path, "rb") as f:
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", query.get("as", ["application/octet-stream"])[0])
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        self.wfile.flush()
+        time.sleep(float(query.get("late", ["0"])[0]))
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     def send_range(self, path):
         """One byte range of a file (`bytes=N-` or `bytes=N-M`), as a web server answers a player
@@ -80,6 +101,11 @@ def main():
     folder, port = sys.argv[1], int(sys.argv[2])
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", port), lambda *a, **k: Handler(*a, directory=folder, **k))
+    server.daemon_threads = True
+    if len(sys.argv) > 3:
+        with open(sys.argv[3] + ".part", "w") as f:
+            f.write("%d\n" % server.server_address[1])
+        os.rename(sys.argv[3] + ".part", sys.argv[3])
     server.serve_forever()
 
 

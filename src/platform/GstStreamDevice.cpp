@@ -78,11 +78,12 @@ StreamStatus GstMediaDevice::Stream() const
     status.reconnecting = tries_ && !tries_->first;
     // Nothing is buffered while the connection is let go or tried again; while it is first made,
     // nothing is yet. A buffer below its mark is no news while the sound keeps up (the device never
-    // waits for the mark: what comes plays).
+    // waits for the mark: what comes plays), and while it does not, the source's queue is empty
+    // between arrivals: the fill told is that of the sound's window (SoundFlow).
     if (reconnect_ || tries_)
         status.bufferingPercent = tries_ && tries_->first ? 0 : 100;
-    else if (status.bufferingPercent < 100 && pipeline_->flow.KeepsUp())
-        status.bufferingPercent = 100;
+    else if (status.bufferingPercent < 100)
+        status.bufferingPercent = pipeline_->flow.FillPercent();
     return status;
 }
 

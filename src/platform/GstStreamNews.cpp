@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/GstHandles.h"
+#include "platform/HlsPlaylist.h"
 
 namespace rorizu::gst {
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kStationKey = "rorizu-station";
 constexpr const char* kServedPlaylistKey = "rorizu-served-playlist";
+constexpr const char* kM3uTypeKey = "rorizu-m3u-type";
 
 std::string TagText(const GstTagList* tags, const char* tag)
 {
@@ -46,12 +48,18 @@ std::string ContentTypeOf(const GstStructure* headers)
     return {};
 }
 
+// The M3U types name an HLS stream as well as a list of stations.
+bool IsM3uContentType(std::string_view type)
+{
+    type = type.substr(0, type.find(';'));
+    const GCharPtr lower(g_ascii_strdown(type.data(), static_cast<gssize>(type.size())));
+    return std::string_view(lower.get()).find("mpegurl") != std::string_view::npos;
+}
+
 // A station's link whose server sends a playlist: GStreamer would only find no type for the text,
 // so the preroll is failed at once, and the open tells the playlist's type.
-void TakeServedPlaylist(GstPad* pad, GstEvent* event, GstElement* playbin)
+void FailAsServedPlaylist(GstPad* pad, GstElement* playbin, const std::string& type)
 {
-    const std::string type = ContentTypeOf(gst_event_get_structure(event));
-    if (!IsPlaylistContentType(type)) return;
     g_object_set_data_full(G_OBJECT(playbin), kServedPlaylistKey, g_strdup(type.c_str()), g_free);
     const std::string text = "The server sends a station's playlist (" + type + "), not a stream";
     GErrorPtr error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE, text.c_str()));
@@ -60,6 +68,32 @@ void TakeServedPlaylist(GstPad* pad, GstEvent* event, GstElement* playbin)
     if (bus)
         gst_bus_post(bus.get(),
                      gst_message_new_error(GST_OBJECT(source ? source.get() : playbin), error.get(), nullptr));
+}
+
+// Under an M3U type, the first bytes tell an HLS stream (let through, for playbin's HLS demuxer)
+// from a list of stations. The type waits with the playbin.
+GstPadProbeReturn LookAtM3u(GstPad* pad, GstPadProbeInfo* info, gpointer playbin)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) return GST_PAD_PROBE_OK;
+    GstMapInfo map;
+    bool hls = false;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        hls = LooksLikeHlsPlaylist({reinterpret_cast<const char*>(map.data), map.size});
+        gst_buffer_unmap(buffer, &map);
+    }
+    const auto* type = static_cast<const char*>(g_object_get_data(G_OBJECT(playbin), kM3uTypeKey));
+    if (!hls) FailAsServedPlaylist(pad, static_cast<GstElement*>(playbin), type ? type : "");
+    return GST_PAD_PROBE_REMOVE;
+}
+
+void TakeServedPlaylist(GstPad* pad, GstEvent* event, GstElement* playbin)
+{
+    const std::string type = ContentTypeOf(gst_event_get_structure(event));
+    if (!IsPlaylistContentType(type)) return;
+    if (!IsM3uContentType(type)) return FailAsServedPlaylist(pad, playbin, type);
+    g_object_set_data_full(G_OBJECT(playbin), kM3uTypeKey, g_strdup(type.c_str()), g_free);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, LookAtM3u, playbin, nullptr);
 }
 
 // On the source's streaming thread: souphttpsrc sends the server's icy-name downstream as the
@@ -88,6 +122,7 @@ void SetUpNetworkSource(GstElement* playbin, GstElement* source)
     g_object_set(source, "timeout", kNetworkTimeoutSeconds, nullptr);
     g_object_set_data(G_OBJECT(playbin), kStationKey, nullptr);
     g_object_set_data(G_OBJECT(playbin), kServedPlaylistKey, nullptr);
+    g_object_set_data(G_OBJECT(playbin), kM3uTypeKey, nullptr);
     GstPadPtr pad(gst_element_get_static_pad(source, "src"));
     if (pad) gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, KeepStation, playbin, nullptr);
 }

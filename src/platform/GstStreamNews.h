@@ -31,7 +31,8 @@ void SetUpNetworkSource(GstElement* playbin, GstElement* source);
 std::string StationOf(GstElement* playbin);
 // The media type of a playlist (a station's PLS, M3U or XSPF) that the server of the last network
 // source of `playbin` said it sends instead of a stream; empty when it said none. Such a source's
-// preroll fails at once, on the source's first word.
+// preroll fails at once, on the source's first word; under an M3U type, on its first bytes, unless
+// they are an HLS stream's, which plays.
 std::string ServedPlaylistOf(GstElement* playbin);
 // Whether a server's Content-Type (parameters after ';' aside, in any case) is a playlist's.
 bool IsPlaylistContentType(std::string_view contentType);

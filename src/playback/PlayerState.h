@@ -45,6 +45,9 @@ struct PlayerState {
     // The last load failed for want of a sound output, not because of its file. No other
     // entry is tried then; Play tries this one again.
     std::int32_t OutputUnavailable = 0;
+    // The window reads the playlist the loaded station's server sent in place of a stream. A Stop, a
+    // pause or another load meanwhile clears it: what comes is then put in place but not played.
+    std::int32_t AwaitingServedPlaylist = 0;
 
     // What the last tick left the window showing behind the state: time codes written before the
     // tick itself moved the store (a lone track's rewind at its end), and the title label's left

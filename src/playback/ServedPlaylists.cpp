@@ -1,6 +1,7 @@
 #include "playback/ServedPlaylists.h"
 
 #include "playback/ShownName.h"
+#include "playback/StreamTick.h"
 #include "playback/TrackLoading.h"
 
 namespace rorizu {
@@ -21,9 +22,15 @@ void PutStationsInPlace(Player& p, int index, const std::string& address, const 
                         const StationTitles& titles)
 {
     const int entry = EntryOf(p.playlist, index, address);
-    if (entry < 0 || stations.empty()) return;
+    const bool awaited = p.state.AwaitingServedPlaylist != 0 && p.device.FileName() == address;
+    if (awaited) p.state.AwaitingServedPlaylist = 0;
+    if (entry < 0) return;
     const bool current = p.playlist.ItemIndex() == entry;
-    const bool play = current && p.device.FileName() == address && p.device.Mode() != MediaMode::Playing;
+    const bool play = current && awaited;
+    if (stations.empty()) {
+        if (play) GoPastBrokenStation(p);
+        return;
+    }
     p.playlist.Delete(entry);
     for (std::size_t i = 0; i < stations.size(); ++i)
         p.playlist.Insert(entry + static_cast<int>(i), StationShownName(stations[i], titles.Of(stations[i])),

@@ -12,6 +12,19 @@ std::string BufferingCaption(int percent)
     return "Буферизация… " + std::to_string(percent) + " %";
 }
 
+void GoPastBrokenStation(Player& p)
+{
+    const int failures = p.state.AdvanceFailuresInARow + 1;
+    if (p.playlist.Count() > 1 && failures < p.playlist.Count()) {
+        p.state.AdvanceFailuresInARow = failures;
+        AdvanceToNextEntry(p);
+        p.state.AdvanceFailuresInARow = failures;
+    } else {
+        p.state.AdvanceFailuresInARow = 0;
+        p.device.Stop();
+    }
+}
+
 bool OnAir(Player& p)
 {
     return p.TrackLoaded() && p.device.IsOpen() && p.device.Stream().live;
@@ -51,19 +64,11 @@ bool FollowStream(Player& p)
     std::optional<std::string> error = device.TakeLastError();
     // A link whose server sends a station's playlist stands for the stations it lists: the window
     // reads it and puts them in its place. One it will not read breaks as any other.
-    if (error && stream.servedPlaylist && view.ReadServedPlaylist(p.playlist.ItemIndex(), p.state.CurrentTrackPath))
+    if (error && stream.servedPlaylist && view.ReadServedPlaylist(p.playlist.ItemIndex(), p.state.CurrentTrackPath)) {
+        p.state.AwaitingServedPlaylist = 1;
         return true;
-    if (!playing && (stream.endedByServer || error) && !p.state.UserPaused) {
-        const int failures = p.state.AdvanceFailuresInARow + 1;
-        if (p.playlist.Count() > 1 && failures < p.playlist.Count()) {
-            p.state.AdvanceFailuresInARow = failures;
-            AdvanceToNextEntry(p);
-            p.state.AdvanceFailuresInARow = failures;
-        } else {
-            p.state.AdvanceFailuresInARow = 0;
-            device.Stop();
-        }
     }
+    if (!playing && (stream.endedByServer || error) && !p.state.UserPaused) GoPastBrokenStation(p);
     if (error) throw EMCIDeviceError(*error);
     return true;
 }

@@ -10,6 +10,10 @@ namespace rorizu {
 // False, doing nothing, when what is loaded is no live stream.
 bool FollowStream(Player& p);
 
+// The list goes on past the loaded station, which broke for good, as past a damaged file: once
+// round, as the advance over files that do not open goes; a lone one, or the last of a round, stops.
+void GoPastBrokenStation(Player& p);
+
 // Whether what is loaded is a station on air: the seek bar, Back, Forward, To start and To end
 // then do nothing.
 bool OnAir(Player& p);

@@ -40,6 +40,7 @@ void MakeLoaded(Player& p, const std::string& path, bool openDevice, std::string
     p.state.UserPaused = 0;
     ++p.state.LoadCount;
     p.state.OutputUnavailable = 0;
+    p.state.AwaitingServedPlaylist = 0;
     p.state.BaseZoomPercent = 100;
     p.state.ZoomPercent = p.state.BaseZoomPercent;
     if (openDevice) p.device.Close();

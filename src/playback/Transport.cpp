@@ -33,6 +33,7 @@ void PlayCommand(Player& p)
 void StopCommand(Player& p)
 {
     if (!p.TrackLoaded()) return;
+    p.state.AwaitingServedPlaylist = 0;
     p.device.Stop();
     p.store.SetPosition(0);
     p.device.SetPosition(0);
@@ -42,6 +43,7 @@ void PauseCommand(Player& p)
 {
     if (!p.TrackLoaded()) return;
     const bool wasPaused = p.device.Mode() == MediaMode::Paused;
+    p.state.AwaitingServedPlaylist = 0;
     p.device.Pause();
     // A resume clears the flag: left set, it would keep the playing track from ever ending and the
     // playlist would halt after it.
@@ -94,6 +96,7 @@ void KeyToggle(Player& p, char32_t character)
     if (p.device.Mode() == MediaMode::Playing) {
         p.device.Pause();
         p.state.UserPaused = 1;
+        p.state.AwaitingServedPlaylist = 0;
     } else {
         p.state.UserPaused = 0;
         PlayTryingTheOutputAgain(p);

@@ -18,6 +18,16 @@ std::string_view NameInAddress(std::string_view address)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// Control bytes other than a text's own (tabs, line and page breaks, Ctrl+Z) in the first 4 KiB; a
+// text behind a UTF-16 byte-order mark holds zero bytes of its own.
+bool LooksBinary(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return false;
+    for (const unsigned char c : bytes.substr(0, 4096))
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) return true;
+    return false;
+}
+
 }  // namespace
 
 bool NamesAPlaylist(std::string_view address)
@@ -32,6 +42,10 @@ bool NamesAPlaylist(std::string_view address)
 FetchedPlaylist ParseFetchedPlaylist(std::string_view bytes, std::string_view address)
 {
     FetchedPlaylist list;
+    if (LooksBinary(bytes)) {
+        list.binary = true;
+        return list;
+    }
     PlaylistContents contents;
     try {
         contents = ParsePlaylist(bytes, NameInAddress(address));

@@ -16,6 +16,9 @@ struct FetchedPlaylist {
     std::vector<std::string> addresses;
     std::vector<std::string> titles;  // parallel: the title the playlist gives each, or empty
     int droppedLocal = 0;
+    // The bytes are no text of any playlist (control bytes, as in a sound file or an image): nothing
+    // is read of them.
+    bool binary = false;
 };
 
 // The entries of a fetched playlist's bytes, read as a playlist file is (by what they hold; an M3U

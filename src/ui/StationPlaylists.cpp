@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/HlsPlaylist.h"
 #include "platform/HttpFetch.h"
 #include "playlist/FetchedPlaylist.h"
 
@@ -65,7 +66,16 @@ void StationPlaylists::Fetch(std::vector<std::string> entries, StationTitles tit
                 complaints.push_back(fetched.error + ": \"" + entry + "\"");
                 continue;
             }
+            // An HLS stream's playlist lists its segments, not stations: the link is the stream.
+            if (LooksLikeHlsPlaylist(fetched.body)) {
+                taken.push_back(entry);
+                continue;
+            }
             FetchedPlaylist list = ParseFetchedPlaylist(fetched.body, entry);
+            if (list.binary) {
+                complaints.push_back("The server's answer is no playlist: \"" + entry + "\"");
+                continue;
+            }
             if (list.droppedLocal > 0) complaints.push_back(DroppedLocalEntriesText(entry, list.droppedLocal));
             if (list.addresses.empty() && list.droppedLocal == 0)
                 complaints.push_back("The playlist lists no stations: \"" + entry + "\"");

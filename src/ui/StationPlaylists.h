@@ -15,7 +15,8 @@ namespace rorizu::ui {
 // Station links that name a playlist (".pls", ".m3u", ".m3u8", ".xspf") among entries handed to
 // the player, fetched off the user-interface thread (at most 1 MiB, 5 s each) and replaced by the
 // web addresses they list; the entries then come back, in their order, on the user-interface
-// thread, with the titles the playlists give them. What could not be fetched, and the local entries
+// thread, with the titles the playlists give them; an HLS stream's playlist is no list of stations,
+// and its link stays as it is. What could not be fetched, and the local entries
 // a fetched playlist listed (never taken), are told once for the whole hand-over. Also a station's
 // link that the device found served as a playlist, read for the stations to put in its place.
 class StationPlaylists : public QObject {

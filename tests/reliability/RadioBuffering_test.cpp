@@ -16,7 +16,9 @@
 #include "Watchdog.h"
 
 // A station whose network is slower than its sound at first: the caption tells the buffer's fill
-// while it fills, gives way to the station once the sound goes, and the window answers all along.
+// while it fills (the share of the sound it needs that comes: a quarter of real time is a third of
+// the mark, then more as the network speeds up), gives way to the station once the sound goes, and
+// the window answers all along.
 
 namespace rorizu {
 namespace {
@@ -96,6 +98,10 @@ TEST(RadioBuffering, TheCaptionTellsTheFillWhileTheStreamBuffersAndGivesWayOnceI
     EXPECT_TRUE(w.errors.isEmpty()) << test::Joined(w.errors);
     ASSERT_FALSE(fills.empty()) << "no buffering caption was shown";
     for (const int fill : fills) EXPECT_LT(fill, 100);
+    // The fill the slow network gives (4 000 bytes a second of 16 000: some 31 % of the 80 % of real
+    // time the sound must cover) is shown, and the fill moves as it comes; not a 0 that stays.
+    EXPECT_GE(*fills.rbegin(), 20) << "the fill was never shown";
+    EXPECT_GE(fills.size(), 3U) << "the fill did not move";
     EXPECT_LT(*firstBuffering, *sounding) << "shown before the sound";
     // Gone once the sound goes (the monitor hears it some tens of milliseconds late).
     EXPECT_LT(ms(*lastBuffering), ms(*sounding) + 500) << "still shown while it sounded";

@@ -53,6 +53,33 @@ TEST(FetchedPlaylist, KeepsOnlyWebAddressesWithTheirTitlesFromEachFormat)
     }
 }
 
+// Bytes a server sent that are no text (a sound file, an image under a playlist's type) are read as
+// no playlist at all, not as lines of local names; a text in UTF-16 is text.
+TEST(FetchedPlaylist, BytesThatAreNoTextAreNoPlaylist)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool binary;
+    };
+    const Case cases[] = {
+        {"an MP3's frame header", std::string("\xFF\xFB\x90\x44\x00\x00\x00", 7) + "rest", true},
+        {"a PNG", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16), true},
+        {"a PLS with tabs and a page break", "[playlist]\r\n\tFile1=http://r/a\f\n", false},
+        {"an M3U in UTF-16", std::string("\xFF\xFEh\0t\0t\0p\0:\0/\0/\0r\0\n\0", 20), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FetchedPlaylist list = ParseFetchedPlaylist(c.bytes);
+        EXPECT_EQ(list.binary, c.binary);
+        if (c.binary) {
+            EXPECT_TRUE(list.addresses.empty());
+            EXPECT_EQ(list.droppedLocal, 0);
+        }
+    }
+    EXPECT_EQ(ParseFetchedPlaylist("[playlist]\nFile1=http://r/a\n").addresses, std::vector<std::string>{"http://r/a"});
+}
+
 TEST(FetchedPlaylist, AnAddressNamesAPlaylistByItsPathsEnding)
 {
     for (const char* yes :
