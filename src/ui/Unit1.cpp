@@ -181,7 +181,11 @@ void TForm1::BuildControls()
         MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
     Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080",
                                       QStringLiteral("Current length"));
-    for (TimeCodeLabel* label : {Label2, Label3}) label->SetBackdrop(Image2);
+    for (TimeCodeLabel* label : {Label2, Label3}) {
+        label->SetBackdrop(Image2);
+        // Set on every tick: a text of unknown format is first searched for markup.
+        label->setTextFormat(Qt::PlainText);
+    }
     tickCells_ = {{{Label2, QRect()}, {Label3, QRect()}}};
     Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
 
