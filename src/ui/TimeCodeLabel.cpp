@@ -23,15 +23,20 @@ void TimeCodeLabel::changeEvent(QEvent* event)
     case QEvent::FontChange:
         laidOut_ = false;
         originKnown_ = false;
+        sizes_.clear();
         ForgetCells();
         break;
     case QEvent::ContentsRectChange:
         originKnown_ = false;
+        sizes_.clear();
+        ForgetCells();
+        break;
+    case QEvent::StyleChange:
+        sizes_.clear();
         ForgetCells();
         break;
     case QEvent::PaletteChange:
     case QEvent::EnabledChange:
-    case QEvent::StyleChange:
         ForgetCells();
         break;
     default:
@@ -117,7 +122,8 @@ void TimeCodeLabel::LayOut()
             advances_[i][next] = metrics.horizontalAdvance(pair) - metrics.horizontalAdvance(characters[next]);
         }
         const QRectF ink = metrics.boundingRect(characters[i]);
-        ink_[i] = {std::min<qreal>(ink.left(), 0), std::max(ink.right(), metrics.horizontalAdvance(characters[i]))};
+        lone_[i] = metrics.horizontalAdvance(characters[i]);
+        ink_[i] = {std::min<qreal>(ink.left(), 0), std::max(ink.right(), lone_[i])};
     }
     lineHeight_ = metrics.height();
     laidOut_ = true;
@@ -139,6 +145,26 @@ QRect TimeCodeLabel::Cell(int i, qreal x) const
     const int left = static_cast<int>(std::floor(x + ink_[i].first)) - 1;
     const int right = static_cast<int>(std::ceil(x + ink_[i].second)) + 1;
     return {left, 0, right - left, height()};
+}
+
+QSize TimeCodeLabel::TextSize()
+{
+    const QString text = this->text();
+    if (!PaintsGlyphs(text)) return sizeHint();
+    LayOut();
+    // Texts as wide and as long lay out alike: the label's size follows the text's.
+    qreal width = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const int i = GlyphIndex(text[k]);
+        width += k + 1 < text.size() ? advances_[i][GlyphIndex(text[k + 1])] : lone_[i];
+    }
+    const std::pair key{text.size(), width};
+    if (const auto found = sizes_.find(key); found != sizes_.end()) return found->second;
+    const QSize size = sizeHint();
+    constexpr std::size_t kMostSizes = 64;
+    if (sizes_.size() >= kMostSizes) sizes_.clear();
+    sizes_.emplace(key, size);
+    return size;
 }
 
 void TimeCodeLabel::SetText(const QString& text)

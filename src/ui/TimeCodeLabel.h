@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStaticText>
 #include <array>
+#include <map>
+#include <utility>
 
 #include "ui/PictureBox.h"
 
@@ -26,6 +28,10 @@ public:
     // label's coordinates) for the caller's own repaint: the tick paints all it changed in one go.
     // A text that is not a time code of the same length returns the whole label.
     QRect TakeText(const QString& text);
+    // The size the label asks for with its text (sizeHint). A time code's is remembered by its
+    // length and width: it changes shape twice a second ("0-4" after "96"), and a label's size is
+    // worked out by laying its whole text out.
+    QSize TextSize();
     // The picture the label stands on, a sibling under it. While that picture covers the label and
     // has no transparency, the label paints the part of it under itself: a repaint of the label is
     // then one painting and not two. Set it again when its picture changes.
@@ -77,6 +83,8 @@ private:
     std::array<std::array<qreal, kGlyphCount>, kGlyphCount> advances_{};
     // From each glyph's pen position, how far left its ink may begin and how far right it may end.
     std::array<std::pair<qreal, qreal>, kGlyphCount> ink_{};
+    // How far each glyph alone moves the pen.
+    std::array<qreal, kGlyphCount> lone_{};
     qreal lineHeight_ = 0;
     // Where the pen starts (Origin), kept until the label's size, font or margins change.
     QPointF origin_;
@@ -87,6 +95,8 @@ private:
     bool covered_ = false;
     // CellPixels' drawings, by the area and the glyphs in it with their pens' places.
     QHash<QByteArray, QPixmap> cells_;
+    // TextSize's answers, by the text's length and width.
+    std::map<std::pair<qsizetype, qreal>, QSize> sizes_;
     CellCounts cellCounts_;
 };
 

@@ -692,7 +692,7 @@ void TForm1::SetTimeCode(TimeCodeLabel* label, const QString& text)
     const bool resized = !OnlyDigitsDiffer(old, text);
     if (tickPaintHolds_ == 0) {
         label->SetText(text);
-        if (resized) label->setFixedSize(label->sizeHint());
+        if (resized) label->setFixedSize(label->TextSize());
         return;
     }
     QRect& cells = label == Label2 ? tickCells_[0].second : tickCells_[1].second;
@@ -704,7 +704,7 @@ void TForm1::SetTimeCode(TimeCodeLabel* label, const QString& text)
     const bool labelHeld = label->testAttribute(Qt::WA_UpdatesDisabled);
     Panel3->setAttribute(Qt::WA_UpdatesDisabled, true);
     label->setAttribute(Qt::WA_UpdatesDisabled, true);
-    label->setFixedSize(label->sizeHint());
+    label->setFixedSize(label->TextSize());
     label->setAttribute(Qt::WA_UpdatesDisabled, labelHeld);
     Panel3->setAttribute(Qt::WA_UpdatesDisabled, panelHeld);
     tickPanelArea_ += was;
