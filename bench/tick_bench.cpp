@@ -66,6 +66,41 @@ void BM_TickRealWindow(benchmark::State& state)
     if (fake.Mode() != rorizu::MediaMode::Playing) state.SkipWithError("not playing");
 }
 
+// The tick as the player runs it while a 30 s track plays: through the controller, 25 times a
+// second of the track, with its one repaint and flush to the window system; the seek thumb moves
+// every few ticks, as it does playing the bench's WAV.
+void BM_TickWindowAsPlayed(benchmark::State& state)
+{
+    auto device = std::make_unique<rorizu::test::FakeMediaDevice>();
+    auto& fake = *device;
+    rorizu::PlatformParts parts;
+    parts.device = std::move(device);
+    parts.volume = std::make_unique<rorizu::test::FakeWaveVolume>();
+    parts.cd = std::make_unique<rorizu::test::FakeCdSender>();
+    rorizu::PlayerApplication app(std::move(parts));
+    app.Form1->Timer1->OnTimer = {};
+    app.Form1->show();
+    constexpr std::int32_t kTrackMs = 30'000;
+    fake.AddMedium("/music/thirty.wav", {kTrackMs, 0, 0});
+    rorizu::OpenFileCommand(app.controller->player(), "/music/thirty.wav");
+    QApplication::processEvents();
+    std::int32_t at = 0;
+    for (auto _ : state) {
+        if (at + 40 >= kTrackMs) {
+            state.PauseTiming();
+            fake.SetPosition(0);
+            fake.Play();
+            at = 0;
+            state.ResumeTiming();
+        }
+        fake.Advance(40);
+        at += 40;
+        app.controller->Tick();
+        QApplication::processEvents();
+    }
+    if (fake.Mode() != rorizu::MediaMode::Playing) state.SkipWithError("not playing");
+}
+
 void BM_TickGstDevice(benchmark::State& state)
 {
     rorizu::bench::RealDevicePlayer<> rig;
@@ -86,6 +121,7 @@ void BM_TickGstDevice(benchmark::State& state)
 
 BENCHMARK(BM_TickFakeDevice)->Name("Tick/fake-device")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickRealWindow)->Name("Tick/fake-device+window")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWindowAsPlayed)->Name("Tick/fake-device+window-as-played")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickGstDevice)->Name("Tick/gst-device-mp3")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -109,8 +109,14 @@ std::int64_t HeardPosition(GstElement* audioSink, GstQuery* reused)
     // Nothing is heard that the sink has not been handed yet, and what it was handed is heard within
     // the server's buffer and the latency: further behind, the sink's clock was calibrated on a read
     // the server could not give (it then gives the last one), and the sink's answer is the better.
+    // The field behind the audio sink's "buffer-time": a property read looks the name up on every
+    // tick.
     gint64 bufferUs = 0;
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(audioSink), "buffer-time")) {
+    if (GST_IS_AUDIO_BASE_SINK(audioSink)) {
+        GST_OBJECT_LOCK(audioSink);
+        bufferUs = static_cast<gint64>(GST_AUDIO_BASE_SINK(audioSink)->buffer_time);
+        GST_OBJECT_UNLOCK(audioSink);
+    } else if (g_object_class_find_property(G_OBJECT_GET_CLASS(audioSink), "buffer-time")) {
         g_object_get(audioSink, "buffer-time", &bufferUs, nullptr);
     }
     const std::int64_t mostBehind =

@@ -181,7 +181,11 @@ void TForm1::BuildControls()
         MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("сейчас"), 83, 73, 11, "#c0c0c0", QStringLiteral("Time code"));
     Label3 = MakeLabel<TimeCodeLabel>(Panel3, QStringLiteral("всего"), 83, 87, 9, "#808080",
                                       QStringLiteral("Current length"));
-    for (TimeCodeLabel* label : {Label2, Label3}) label->SetBackdrop(Image2);
+    for (TimeCodeLabel* label : {Label2, Label3}) {
+        label->SetBackdrop(Image2);
+        // Set on every tick: a text of unknown format is first searched for markup.
+        label->setTextFormat(Qt::PlainText);
+    }
     tickCells_ = {{{Label2, QRect()}, {Label3, QRect()}}};
     Label5 = MakeLabel(Panel3, QStringLiteral("Rorizu Player"), 80, 352, 11, "#c8c8c8", QString());
 
@@ -418,19 +422,26 @@ void TForm1::RepaintPanelNow()
 {
     QRegion area = std::exchange(tickPanelArea_, QRegion());
     for (auto& [label, cells] : tickCells_) area += std::exchange(cells, QRect()).translated(label->pos());
-    // A repaint of the panel leaves out whatever an opaque child covers (that child is expected
-    // to be marked itself, and each mark would post a repaint). For this one repaint the
-    // background picture and the time codes, which paint it under themselves, count as not
-    // opaque: the panel is painted down through them, its thumb and time codes over the
-    // picture, the same pixels.
-    const std::array<QWidget*, 3> opaque{Image2, Label2, Label3};
+    // Repainted as the background picture's: an opaque widget's repaint leaves out whatever an
+    // opaque sibling above it covers (that one is expected to be marked itself, and each mark
+    // would post a repaint), so for this one repaint the time codes, which paint the picture under
+    // themselves, count as not opaque. The thumb and the time codes above the picture are then
+    // painted over it in the same pass, and the panel and the window under the opaque picture
+    // are left alone. Should the place not lie on the picture, the panel is painted down through it.
+    const bool onThePicture = Image2->geometry().contains(area.boundingRect());
+    const std::array<QWidget*, 3> opaque{Label2, Label3, Image2};
+    const std::size_t held = onThePicture ? 2 : 3;
     std::array<bool, 3> was{};
-    for (std::size_t i = 0; i < opaque.size(); ++i) {
+    for (std::size_t i = 0; i < held; ++i) {
         was[i] = opaque[i]->testAttribute(Qt::WA_OpaquePaintEvent);
         opaque[i]->setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
-    Panel3->repaint(area);
-    for (std::size_t i = 0; i < opaque.size(); ++i) opaque[i]->setAttribute(Qt::WA_OpaquePaintEvent, was[i]);
+    if (onThePicture) {
+        Image2->repaint(area.translated(-Image2->pos()));
+    } else {
+        Panel3->repaint(area);
+    }
+    for (std::size_t i = 0; i < held; ++i) opaque[i]->setAttribute(Qt::WA_OpaquePaintEvent, was[i]);
 }
 
 void TForm1::PaceTick(bool busy, bool onlyPlayback)
@@ -694,7 +705,7 @@ void TForm1::SetTimeCode(TimeCodeLabel* label, const QString& text)
     const bool resized = !OnlyDigitsDiffer(old, text);
     if (tickPaintHolds_ == 0) {
         label->SetText(text);
-        if (resized) label->setFixedSize(label->sizeHint());
+        if (resized) label->setFixedSize(label->TextSize());
         return;
     }
     QRect& cells = label == Label2 ? tickCells_[0].second : tickCells_[1].second;
@@ -706,7 +717,7 @@ void TForm1::SetTimeCode(TimeCodeLabel* label, const QString& text)
     const bool labelHeld = label->testAttribute(Qt::WA_UpdatesDisabled);
     Panel3->setAttribute(Qt::WA_UpdatesDisabled, true);
     label->setAttribute(Qt::WA_UpdatesDisabled, true);
-    label->setFixedSize(label->sizeHint());
+    label->setFixedSize(label->TextSize());
     label->setAttribute(Qt::WA_UpdatesDisabled, labelHeld);
     Panel3->setAttribute(Qt::WA_UpdatesDisabled, panelHeld);
     tickPanelArea_ += was;
