@@ -71,6 +71,11 @@ std::optional<std::string> ChooseAudioSink(GstMediaDevice::Pipeline& pipe, const
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "slave-method")) {
             gst_util_set_object_arg(G_OBJECT(sink.get()), "slave-method", "none");
         }
+        // The sink keeps the last buffer it took in: where it ends tells how far the sound server
+        // can have played (GstHeardJoin).
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "enable-last-sample")) {
+            g_object_set(sink.get(), "enable-last-sample", TRUE, nullptr);
+        }
         // Every file is played in one sample format, at one rate and on two channels: a change of
         // any of them between two files would make the sink open a new stream on the server, a gap
         // of 100 ms or more in the gapless advance. CD audio's rate, which most music comes in.

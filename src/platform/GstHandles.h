@@ -31,6 +31,11 @@ struct GstEventUnref {
 };
 using GstEventPtr = std::unique_ptr<GstEvent, GstEventUnref>;
 
+struct GstSampleUnref {
+    void operator()(GstSample* sample) const { gst_sample_unref(sample); }
+};
+using GstSamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
+
 struct GstTagListUnref {
     void operator()(GstTagList* tags) const { gst_tag_list_unref(tags); }
 };

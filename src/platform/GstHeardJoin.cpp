@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/GstHandles.h"
+
 namespace rorizu::gst {
 
 namespace {
@@ -51,6 +53,74 @@ std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink)
                                        gst_base_sink_get_ts_offset(basesink) -
                                        static_cast<std::int64_t>(gst_base_sink_get_render_delay(basesink));
     return static_cast<std::int64_t>(external) + scaled - static_cast<std::int64_t>(base) - renderedAfter;
+}
+
+// How much sound the output holds ahead of what it plays: the audio sink's ring buffer (pulsesink's
+// is the sound server's buffer for the stream, as the server granted it). None for another sink, or
+// before it has its buffer.
+std::optional<std::int64_t> OutputBufferNs(GstElement* sink)
+{
+    if (!GST_IS_AUDIO_BASE_SINK(sink)) return std::nullopt;
+    GST_OBJECT_LOCK(sink);
+    GstAudioRingBuffer* held = GST_AUDIO_BASE_SINK(sink)->ringbuffer;
+    if (held) gst_object_ref(held);
+    GST_OBJECT_UNLOCK(sink);
+    const GstObjectPtr<GstAudioRingBuffer> ring(held);
+    if (!ring) return std::nullopt;
+    GST_OBJECT_LOCK(ring.get());
+    const bool acquired = ring->acquired;
+    const std::int64_t bytes = std::int64_t{ring->spec.segsize} * ring->spec.segtotal;
+    const gint bytesPerFrame = GST_AUDIO_INFO_BPF(&ring->spec.info);
+    const gint rate = GST_AUDIO_INFO_RATE(&ring->spec.info);
+    GST_OBJECT_UNLOCK(ring.get());
+    if (!acquired || bytes <= 0 || bytesPerFrame <= 0 || rate <= 0) return std::nullopt;
+    return static_cast<std::int64_t>(
+        gst_util_uint64_scale(static_cast<guint64>(bytes / bytesPerFrame), GST_SECOND, static_cast<guint64>(rate)));
+}
+
+// Where in the stream the last buffer the sink took in begins and ends: the sink has handed the
+// sound server everything before it, and is handing it that buffer. Its answer to a position query
+// is no such bound: it is the pipeline's clock, stopped only at the end of that buffer.
+struct TakenIn {
+    std::int64_t segmentStart = 0;
+    std::int64_t end = 0;
+};
+std::optional<TakenIn> LastTakenIn(GstElement* sink)
+{
+    const GstSamplePtr sample(gst_base_sink_get_last_sample(GST_BASE_SINK(sink)));
+    if (!sample) return std::nullopt;
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    const GstSegment* segment = gst_sample_get_segment(sample.get());
+    if (!buffer || !segment || segment->format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return std::nullopt;
+    guint64 stop = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+    if (GST_CLOCK_TIME_IS_VALID(segment->stop)) stop = std::min<guint64>(stop, segment->stop);
+    const guint64 end = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, stop);
+    const guint64 start = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, segment->start);
+    if (!GST_CLOCK_TIME_IS_VALID(end) || !GST_CLOCK_TIME_IS_VALID(start)) return std::nullopt;
+    return TakenIn{static_cast<std::int64_t>(start), static_cast<std::int64_t>(end)};
+}
+
+// The latest that anything the sink has handed the sound server can be heard: the server plays a
+// stream's samples only once they have gone through its buffer, which the sink keeps full, so
+// nothing after the end of what it has taken in, less that buffer, is heard yet (and nothing
+// before the segment's start). Once the sink has the stream's end there is nothing more to fill the
+// buffer with: it plays out. None where the sink cannot tell.
+//
+// The sink's own clock is no bound here: it is the server's estimate, which runs from the moment the
+// stream was started, and a server that begins to play it late (one waking from rest takes a second
+// and more) leaves it ahead of the sound until its timing has caught up, as long again.
+std::optional<std::int64_t> LatestHeard(GstElement* sink)
+{
+    const std::optional<std::int64_t> buffer = OutputBufferNs(sink);
+    if (!buffer) return std::nullopt;
+    GST_OBJECT_LOCK(sink);
+    const bool ended = GST_BASE_SINK(sink)->eos;
+    GST_OBJECT_UNLOCK(sink);
+    if (ended) return std::nullopt;
+    const std::optional<TakenIn> taken = LastTakenIn(sink);
+    if (!taken) return std::nullopt;
+    return std::max(std::min(taken->segmentStart, taken->end), taken->end - *buffer);
 }
 
 }  // namespace
@@ -103,12 +173,13 @@ std::int64_t HeardPosition(GstElement* audioSink, GstQuery* reused)
     } else if (!gst_element_query_position(audioSink, GST_FORMAT_TIME, &handed)) {
         handed = -1;
     }
-    if (handed < 0) handed = -1;
-    if (!heard) return handed;
-    if (handed < 0) return *heard;
-    // Nothing is heard that the sink has not been handed yet, and what it was handed is heard within
-    // the server's buffer and the latency: further behind, the sink's clock was calibrated on a read
-    // the server could not give (it then gives the last one), and the sink's answer is the better.
+    if (handed < 0) return heard ? *heard : -1;
+    const std::optional<std::int64_t> latest = LatestHeard(audioSink);
+    const std::int64_t bound = latest ? std::min(*latest, handed) : handed;
+    if (!heard) return bound;
+    // What the sink was handed is heard within the server's buffer and the latency: further behind,
+    // the sink's clock was calibrated on a read the server could not give (it then gives the last
+    // one), and the sink's answer is the better.
     // The field behind the audio sink's "buffer-time": a property read looks the name up on every
     // tick.
     gint64 bufferUs = 0;
@@ -121,8 +192,8 @@ std::int64_t HeardPosition(GstElement* audioSink, GstQuery* reused)
     }
     const std::int64_t mostBehind =
         bufferUs * 1000 + static_cast<std::int64_t>(gst_base_sink_get_latency(GST_BASE_SINK(audioSink)));
-    if (*heard < handed - mostBehind) return handed;
-    return std::min<std::int64_t>(*heard, handed);
+    if (*heard < handed - mostBehind) return bound;
+    return std::min<std::int64_t>(*heard, bound);
 }
 
 std::int64_t SegmentStartRunningTime(const GstSegment& segment, std::int64_t padOffset)

@@ -21,9 +21,9 @@ std::optional<std::int64_t> HeardRunningTime(GstElement* pipeline, GstElement* a
 std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink);
 
 // The position in the stream of the sound heard now: HeardStreamTime where the sink's clock tells
-// it (never ahead of what the sink has been handed), else the sink's own answer; -1 when neither
-// can tell, or while the sound heard is that of the stream before. The sink is asked through
-// `reused`, a position query in time, where one is given.
+// it, else the sink's own answer, and never past what the sink has handed the sound server less the
+// server's buffer; -1 when neither can tell, or while the sound heard is that of the stream before.
+// The sink is asked through `reused`, a position query in time, where one is given.
 std::int64_t HeardPosition(GstElement* audioSink, GstQuery* reused = nullptr);
 
 // The running time at which a segment's first sample is heard; -1 when it has none.
