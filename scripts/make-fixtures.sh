@@ -123,3 +123,4 @@ fi
 . "$here/fixtures/gapless.sh"
 . "$here/fixtures/timing.sh"
 . "$here/fixtures/pause-join.sh"
+. "$here/fixtures/pause10.sh"

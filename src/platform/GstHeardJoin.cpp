@@ -20,7 +20,8 @@ namespace {
 // played, so turned back the same way it gives the running time of the sample heard now. The
 // pipeline's own clock says the same only while the server plays the stream on time: one that
 // began late (a sound server waking from rest, or held up) leaves every sample heard later.
-std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink)
+// `stopped`: read once paused too, where the clock stands still at what the server played.
+std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink, bool stopped = false)
 {
     if (!sink || !GST_IS_AUDIO_BASE_SINK(sink)) return std::nullopt;
     GST_OBJECT_LOCK(sink);
@@ -40,7 +41,8 @@ std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink)
     const GstClockTime played = audioClock->func ? audioClock->func(clock, audioClock->user_data) : GST_CLOCK_TIME_NONE;
     const std::int64_t offset = audioClock->time_offset;
     gst_object_unref(clock);
-    if (!playing || external == 0 || num == 0 || denom == 0 || !GST_CLOCK_TIME_IS_VALID(played)) return std::nullopt;
+    if ((!playing && !stopped) || external == 0 || num == 0 || denom == 0 || !GST_CLOCK_TIME_IS_VALID(played))
+        return std::nullopt;
     const std::int64_t sinceCalibration =
         static_cast<std::int64_t>(played) + offset - static_cast<std::int64_t>(internal);
     const std::int64_t scaled =
@@ -139,9 +141,11 @@ std::optional<std::int64_t> HeardRunningTime(GstElement* pipeline, GstElement* a
     return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(base) - static_cast<std::int64_t>(latency);
 }
 
-std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink)
+namespace {
+
+std::optional<std::int64_t> SinkHeardStreamTime(GstElement* audioSink, bool stopped)
 {
-    const std::optional<std::int64_t> running = SinkHeardRunningTime(audioSink);
+    const std::optional<std::int64_t> running = SinkHeardRunningTime(audioSink, stopped);
     if (!running) return std::nullopt;
     GST_OBJECT_LOCK(audioSink);
     GstSegment segment;
@@ -160,6 +164,26 @@ std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink)
     const guint64 stream = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, position);
     if (!GST_CLOCK_TIME_IS_VALID(stream)) return -1;
     return static_cast<std::int64_t>(stream);
+}
+
+// How much longer than this a pause cannot take to stop the sound: a later clock is no pause's.
+constexpr std::int64_t kLongestPause = 5 * GST_SECOND;
+
+}  // namespace
+
+std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink)
+{
+    return SinkHeardStreamTime(audioSink, false);
+}
+
+std::int64_t StoppedPosition(GstElement* audioSink, std::int64_t heardWhilePlaying)
+{
+    if (!audioSink || heardWhilePlaying < 0) return heardWhilePlaying;
+    const std::optional<std::int64_t> stopped = SinkHeardStreamTime(audioSink, true);
+    if (!stopped || *stopped < heardWhilePlaying || *stopped - heardWhilePlaying > kLongestPause) {
+        return heardWhilePlaying;
+    }
+    return *stopped;
 }
 
 std::int64_t HeardPosition(GstElement* audioSink, GstQuery* reused)

@@ -26,6 +26,13 @@ std::optional<std::int64_t> HeardStreamTime(GstElement* audioSink);
 // The sink is asked through `reused`, a position query in time, where one is given.
 std::int64_t HeardPosition(GstElement* audioSink, GstQuery* reused = nullptr);
 
+// Where the sound stopped once a pause has taken effect: the sink's clock stands still where the
+// sound server stopped the stream, so read then it gives what the server played to the end, which
+// `heardWhilePlaying`, read as the pause was asked for, is short of by the time the pause took to
+// reach the server (under a millisecond on an idle machine, more on a busy one). That position
+// itself where the clock cannot tell.
+std::int64_t StoppedPosition(GstElement* audioSink, std::int64_t heardWhilePlaying);
+
 // The running time at which a segment's first sample is heard; -1 when it has none.
 std::int64_t SegmentStartRunningTime(const GstSegment& segment, std::int64_t padOffset);
 

@@ -259,9 +259,13 @@ void GstMediaDevice::PauseAndWait()
     worker_->Post([pipe = pipeline_] {
         // Asked while it still plays: once paused, the sink reads what it has been given, up to the
         // sound server's whole buffer ahead of what was heard.
-        pipe->pausedAtNs = gst::HeardPosition(*pipe);
+        const std::int64_t heard = gst::HeardPosition(*pipe);
+        pipe->pausedAtNs = heard;
         gst_element_set_state(pipe->playbin.get(), GST_STATE_PAUSED);
         gst_element_get_state(pipe->playbin.get(), nullptr, nullptr, kSettleTimeout);
+        // The sound went on until the server stopped it, which the sink's clock, standing still
+        // now, tells.
+        pipe->pausedAtNs = gst::StoppedPosition(pipe->audioSink.get(), heard);
     });
     heldWherePaused_ = true;
 }
