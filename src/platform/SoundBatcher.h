@@ -3,9 +3,11 @@
 
 // Each buffer that reaches pulsesink is one write to the sound server, and each write wakes
 // libpulse's main loop thread; each buffer taken from the queue in front of the sink wakes the
-// decoder's thread behind it. Decoders and parsers hand on 20 to 50 ms at a time, so while a file
-// plays the process woke some 80 times a second for that alone. Put in front of that queue, the
-// batcher joins the sound into pieces of a tenth of a second, which the sink writes as one.
+// decoder's thread behind it. Decoders and parsers hand on 10 to 46 ms at a time, so a playing
+// file woke the process 50 to 150 times a second for that alone. Put in front of that queue, the
+// batcher joins the sound into pieces of a tenth of a second: the sink then writes once or twice
+// for each of the server's requests (some 90 ms of sound each), and the decoder's thread wakes once
+// a batch.
 //
 // What the sink hears and when stays the same: every event that keeps its place in the stream (a
 // file's start, its segment, its end, a change of format) hands on what is held before it, a
