@@ -23,7 +23,6 @@
 #include "platform/GstTrackTags.h"
 #include "platform/HiddenVideo.h"
 #include "platform/Mp3Duration.h"
-#include "platform/SoundBatcher.h"
 #include "platform/SoundServerProbe.h"
 #include "platform/StallClock.h"
 #include "platform/UnknownLength.h"
@@ -93,7 +92,6 @@ void InitGstreamer()
         gst_pb_utils_init();
         PreferMpg123ForMp3();
         RegisterWmaDecoder();
-        RegisterSoundBatcher();
     });
     if (!failure.empty()) throw EMCIDeviceError(failure);
 }
@@ -131,9 +129,7 @@ void GstMediaDevice::EnsurePipeline()
     InitGstreamer();
     GstElementPtr playbin = AdoptElement(gst_element_factory_make("playbin", nullptr));
     GstElementPtr videoSink = AdoptElement(gst_element_factory_make("fakesink", nullptr));
-    GstElementPtr batcher = AdoptElement(gst_element_factory_make("rorizusoundbatch", nullptr));
-    if (!playbin || !videoSink || !batcher)
-        FailOpen(EMCIDeviceError(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)));
+    if (!playbin || !videoSink) FailOpen(EMCIDeviceError(GstErrorText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)));
     GstBusPtr bus(gst_element_get_bus(playbin.get()));
     auto pipeline = std::make_shared<Pipeline>();
     pipeline->playbin = std::move(playbin);
@@ -149,9 +145,6 @@ void GstMediaDevice::EnsurePipeline()
     // picture stream keeps playbin from going on into the next file: it stalls at the end.)
     LeaveVideoUndecoded(pipeline_->playbin.get());
     g_object_set(pipeline_->playbin.get(), "video-sink", videoSink.get(), "flags", kPlayFlagAudio, nullptr);
-    // The sound reaches the output a tenth of a second at a time (see SoundBatcher.h): in front of
-    // the queue before the sink, so that the decoder's thread is woken as seldom as the sink's.
-    g_object_set(pipeline_->playbin.get(), "audio-filter", batcher.get(), nullptr);
     // The audio sink times the first sample after a start, a resume or a seek by the clock at the
     // moment the pipeline went playing; the state change and the sound server's uncorking take
     // some milliseconds more, and the sink clips what it then finds late: 4 to 14 ms of sound were
