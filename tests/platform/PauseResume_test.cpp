@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "PrivatePulse.h"
+#include "OwnSoundServer.h"
 #include "RunQueue.h"
 #include "SampleRecorder.h"
 #include "SoundInFile.h"
@@ -28,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using test::FixturesDir;
-using test::ScopedEnv;
 using test::WaitUntil;
 
 // At most this much of the file may be skipped or heard twice across a pause: 15 ms. An idle
@@ -41,17 +39,6 @@ constexpr std::int64_t kFileFrames = 8 * 44100;
 // where the sink has only begun its stream.
 const std::chrono::milliseconds kPlayedBeforePause[] = {150ms, 900ms, 40ms, 1300ms};
 constexpr auto kPausedFor = 400ms;
-
-struct PrivateServer {
-    test::PrivatePulse pulse;
-    std::optional<ScopedEnv> server;
-    bool Start()
-    {
-        if (!pulse.Start()) return false;
-        server.emplace("PULSE_SERVER", pulse.server());
-        return true;
-    }
-};
 
 // How long all of this process's threads (the pipeline's, the streaming ones, libpulse's) have
 // waited for a core, in all, by the kernel's count.
@@ -116,7 +103,7 @@ constexpr std::chrono::milliseconds kMostHeldOff{40};
 
 TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
 {
-    PrivateServer server;
+    test::OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     for (const char* file : {"counting.wav", "counting.flac"}) {
         SCOPED_TRACE(file);
@@ -155,7 +142,7 @@ struct LossyFile {
 
 void ExpectNoSoundAmissAcrossThePauses(const std::vector<LossyFile>& files)
 {
-    PrivateServer server;
+    test::OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
@@ -201,7 +188,7 @@ TEST(PauseResume, NoSoundOfALossyFileIsSkippedOrHeardTwice)
 // The lossy formats keep no numbers: a steady tone is heard for as long with the pauses as without.
 TEST(PauseResume, ALossyFileSoundsAsLongWithPausesAsWithout)
 {
-    PrivateServer server;
+    test::OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     for (const char* file : {"steady.mp3", "steady.ogg", "steady.wma", "steady.wav"}) {
         SCOPED_TRACE(file);
