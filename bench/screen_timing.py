@@ -565,6 +565,41 @@ def case_join(servers, player, media, keep):
     return out, run.tape.block_ms()
 
 
+def clicks_in_turn(run, steps, rest=2.5):
+    """A capture's `until` that makes the clicks `steps`, (name, wait, click), one after another:
+    the first `wait` s after the first sound, each later one `wait` s after the one before was made;
+    done `rest` s after the last, or 10 s after the first frame while nothing is heard."""
+    started = []
+
+    def until(now):
+        if run.tape.first_sound is None:
+            return now > run.frames[0][0] + 10
+        if len(started) < len(steps):
+            name, wait, click = steps[len(started)]
+            since = run.clicks.get(started[-1]) if started else run.tape.first_sound
+            if since is not None and now > since + wait:
+                started.append(name)
+                click()
+        last = steps[-1][0]
+        return last in run.clicks and now > run.clicks[last] + rest
+    return until
+
+
+def last_moves(run, after, since, tc_name, thumb_name):
+    """When the time code and the seek thumb last changed after `after`, in ms from `since`, and how
+    far the time code's came behind the thumb's."""
+    out = {}
+    tc = run.changes("timecode", after=after)
+    seek = run.changes("seek", after=after)
+    if tc:
+        out[tc_name] = (tc[-1][0] - since) * 1000
+    if seek:
+        out[thumb_name] = (seek[-1][0] - since) * 1000
+    if tc and seek:
+        out["time code behind the thumb"] = (tc[-1][0] - seek[-1][0]) * 1000
+    return out
+
+
 def case_end(servers, player, media, keep):
     run = Run(servers, player, [media["a"]], keep)
     try:
@@ -573,44 +608,19 @@ def case_end(servers, player, media, keep):
         run.finish()
     left, starts = run.tape.samples()
     end = run.tape.frame_time(starts, need(last_sound(left), "nothing was heard"))
-    tc = run.changes("timecode", after=end - 0.5)
-    seek = run.changes("seek", after=end - 0.5)
-    out = {}
-    if tc:
-        out["time code rewound"] = (tc[-1][0] - end) * 1000
-    if seek:
-        out["thumb at 0"] = (seek[-1][0] - end) * 1000
-    if tc and seek:
-        out["time code behind the thumb"] = (tc[-1][0] - seek[-1][0]) * 1000
+    out = last_moves(run, end - 0.5, end, "time code rewound", "thumb at 0")
     return out, run.tape.block_ms()
 
 
 def case_toend(servers, player, media, keep):
     run = Run(servers, player, [media["c"]], keep)
-    started = set()
-
-    def until(now):
-        if run.tape.first_sound is None:
-            return now > run.frames[0][0] + 10
-        if not started and now > run.tape.first_sound + 1.0:
-            started.add("toend")
-            run.click("toend", BUTTONS["toend"])
-        return "toend" in run.clicks and now > run.clicks["toend"] + 2.5
     try:
-        run.capture(until)
+        run.capture(clicks_in_turn(run, [("toend", 1.0, lambda: run.click("toend", BUTTONS["toend"]))]))
     finally:
         run.finish()
     click = need(run.clicks.get("toend"), "nothing was heard")
     left, starts = run.tape.samples()
-    out = {}
-    tc = run.changes("timecode", after=click)
-    seek = run.changes("seek", after=click)
-    if tc:
-        out["time code final"] = (tc[-1][0] - click) * 1000
-    if seek:
-        out["thumb final"] = (seek[-1][0] - click) * 1000
-    if tc and seek:
-        out["time code behind the thumb"] = (tc[-1][0] - seek[-1][0]) * 1000
+    out = last_moves(run, click, click, "time code final", "thumb final")
     silent = last_sound(left)
     if silent is not None:
         out["sound stopped"] = (run.tape.frame_time(starts, silent) - click) * 1000
@@ -621,22 +631,14 @@ def case_caption(servers, player, media, keep):
     second = os.path.join(servers.work, LONG_NAME)
     shutil.copyfile(media["a"], second)
     run = Run(servers, player, [media["a"], second], keep)
-    started = set()
     marks = run.clicks
 
-    def until(now):
-        if run.tape.first_sound is None:
-            return now > run.frames[0][0] + 10
-        if not started and now > run.tape.first_sound + 0.3:
-            started.add("stop")
-            run.click("stop", BUTTONS["stop"])
-        if "stop" in marks and "open" not in started and now > marks["stop"] + 2.5:
-            started.add("open")
-            os.unlink(second)
-            run.click("open", list_row(1), presses=2)
-        return "open" in marks and now > marks["open"] + 2.5
+    def open_second():
+        os.unlink(second)
+        run.click("open", list_row(1), presses=2)
     try:
-        run.capture(until)
+        run.capture(clicks_in_turn(run, [("stop", 0.3, lambda: run.click("stop", BUTTONS["stop"])),
+                                         ("open", 2.5, open_second)]))
     finally:
         run.finish()
         if os.path.exists(second):

@@ -32,4 +32,8 @@ if [ "$sound" = 1 ]; then
   env=$("$here/pulse-up.sh" "$dir/pulse") || exit 1
   eval "$env"
 fi
-"$@"
+# A SIGKILL runs no trap: a watcher in a session of its own stops the servers once this shell is
+# gone. It waits on a pipe whose one writer is this shell, so it wakes when the shell dies however
+# it dies; after a clean exit the trap has stopped them and removed the folder already.
+exec {alive}> >(setsid -f bash -c 'cat >/dev/null; [ -d "$1" ] || exit 0; [ "$2" = 1 ] && "$4/pulse-down.sh" "$1/pulse"; [ "$3" = 1 ] && "$4/dbus-down.sh" "$1/dbus"; rm -rf "$1"' watcher "$dir" "$sound" "$bus" "$here" >/dev/null 2>&1)
+"$@" {alive}>&-

@@ -220,7 +220,11 @@ std::optional<PipelineFailure> PrerollPipeline(GstElement* playbin, GstBus* bus,
     }
     if (change != GST_STATE_CHANGE_ASYNC) return std::nullopt;
 
-    std::optional<std::chrono::steady_clock::time_point> givenUpSince;
+    using Clock = std::chrono::steady_clock;
+    // Since when every look has found an element given up; none (the clock's end) while the last
+    // found none. A plain time point: an optional one read GCC's optimiser as maybe unset.
+    constexpr Clock::time_point kNotGivenUp = Clock::time_point::max();
+    Clock::time_point givenUpSince = kNotGivenUp;
     while (!cancelled) {
         GstMessagePtr message(
             gst_bus_timed_pop_filtered(bus, 50 * GST_MSECOND,
@@ -230,12 +234,12 @@ std::optional<PipelineFailure> PrerollPipeline(GstElement* playbin, GstBus* bus,
             // Its error may still be on its way; an element that has given up a while later said
             // why to nobody.
             const GivenUp givenUp = GivenUpElement(playbin);
-            const auto now = std::chrono::steady_clock::now();
+            const Clock::time_point now = Clock::now();
             if (givenUp.text.empty()) {
-                givenUpSince.reset();
-            } else if (!givenUpSince) {
+                givenUpSince = kNotGivenUp;
+            } else if (givenUpSince == kNotGivenUp) {
                 givenUpSince = now;
-            } else if (now - *givenUpSince >= kGivenUpBound) {
+            } else if (now - givenUpSince >= kGivenUpBound) {
                 return PipelineFailure{EMCIDeviceError(withMissing(givenUp.text)), GST_STREAM_ERROR, givenUp.code};
             }
             continue;

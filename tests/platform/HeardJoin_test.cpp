@@ -4,11 +4,12 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "PrivatePulse.h"
+#include "OwnSoundServer.h"
 #include "SampleRecorder.h"
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
@@ -24,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using test::FixturesDir;
-using test::ScopedEnv;
 using test::WaitUntil;
 
 constexpr std::uint32_t kSecondFirst = 1u << 20;
@@ -36,7 +36,6 @@ constexpr double kTickMs = 40;
 struct Read {
     std::size_t recorded;  // frames the monitor had recorded when the device was read
     std::int32_t position;
-    bool wentOn;
 };
 
 // The count a recorded frame holds; 0 for silence.
@@ -45,40 +44,61 @@ std::uint32_t CountOf(const test::Frame& f)
     return static_cast<std::uint16_t>(f.left) | (std::uint32_t{static_cast<std::uint16_t>(f.right)} << 16);
 }
 
-TEST(HeardJoin, TheDeviceGoesOnIntoTheNextFileWhenItIsHeard)
+// The first counting file opened and played.
+void PlayTheFirstFile(GstMediaDevice& device)
 {
-    test::PrivatePulse pulse;
-    if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
-    ScopedEnv server("PULSE_SERVER", pulse.server());
-    test::SampleRecorder recorder;
-    ASSERT_EQ(recorder.error(), "");
-    ASSERT_TRUE(WaitUntil([&] { return recorder.FrameCount() > 0; }, 10s)) << "the monitor records nothing";
-
-    GstMediaDevice device;
     device.SetFileName(FixturesDir() + "/counting-a.wav");
     device.Open();
     device.Play();
-    device.QueueNext(FixturesDir() + "/counting-b.wav");
-    std::vector<Read> reads;
-    std::size_t joinRead = 0;
-    const bool wentOn = WaitUntil(
+}
+
+// Reads the device every 5 ms, as a fast tick would, until it goes on into the next file or stops
+// playing; each read kept with what the monitor had recorded by then. The read that went on.
+std::optional<std::size_t> ReadUntilItGoesOn(GstMediaDevice& device, test::SampleRecorder& recorder,
+                                             std::vector<Read>& reads)
+{
+    std::optional<std::size_t> joinRead;
+    WaitUntil(
         [&] {
             device.Pump();
             const bool went = !device.TakeWentOn().empty();
-            reads.push_back({recorder.FrameCount(), device.Position(), went});
+            reads.push_back({recorder.FrameCount(), device.Position()});
             if (went) joinRead = reads.size() - 1;
             std::this_thread::sleep_for(5ms);
-            return went;
+            return went || device.Mode() != MediaMode::Playing;
         },
         20s);
-    ASSERT_TRUE(wentOn) << "never went on into the next file";
+    return joinRead;
+}
+
+// Each on a sound server of its own, whose monitor records every frame from the start.
+class HeardJoin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sound.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
+        ASSERT_EQ(sound.Record(), "");
+    }
+
+    test::OwnSoundServer sound;
+};
+
+TEST_F(HeardJoin, TheDeviceGoesOnIntoTheNextFileWhenItIsHeard)
+{
+    GstMediaDevice device;
+    PlayTheFirstFile(device);
+    device.QueueNext(FixturesDir() + "/counting-b.wav");
+    std::vector<Read> reads;
+    const std::optional<std::size_t> joined = ReadUntilItGoesOn(device, sound.recorder(), reads);
+    ASSERT_TRUE(joined) << "never went on into the next file";
+    const std::size_t joinRead = *joined;
     for (int i = 0; i < 60; ++i) {
         device.Pump();
-        reads.push_back({recorder.FrameCount(), device.Position(), false});
+        reads.push_back({sound.recorder().FrameCount(), device.Position()});
         std::this_thread::sleep_for(5ms);
     }
     std::this_thread::sleep_for(300ms);
-    const std::vector<test::Frame> frames = recorder.Frames();
+    const std::vector<test::Frame> frames = sound.recorder().Frames();
     device.Close();
 
     // How late the monitor records what is heard, from the reads while the first file played on
@@ -115,38 +135,20 @@ TEST(HeardJoin, TheDeviceGoesOnIntoTheNextFileWhenItIsHeard)
 // the first file plays on its own is held against the frame last recorded then, and the read that
 // goes on against the first frame of the next file. The recording hands its frames over in blocks
 // of 10 ms, so what it holds at a read was heard up to a block or two before.
-TEST(HeardJoin, ThePositionAndTheJoinAreReadWhenTheSoundIsHeard)
+TEST_F(HeardJoin, ThePositionAndTheJoinAreReadWhenTheSoundIsHeard)
 {
-    test::PrivatePulse pulse;
-    if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
-    ScopedEnv server("PULSE_SERVER", pulse.server());
-    test::SampleRecorder recorder;
-    ASSERT_EQ(recorder.error(), "");
-    ASSERT_TRUE(WaitUntil([&] { return recorder.FrameCount() > 0; }, 10s)) << "the monitor records nothing";
-
     GstMediaDevice device;
-    device.SetFileName(FixturesDir() + "/counting-a.wav");
-    device.Open();
-    device.Play();
+    PlayTheFirstFile(device);
     // The sound server held up as the stream starts (a busy machine; a server waking from rest does
     // the same): it plays the stream late, while the pipeline's clock runs on.
-    ASSERT_TRUE(pulse.Suspend());
+    ASSERT_TRUE(sound.pulse().Suspend());
     std::this_thread::sleep_for(300ms);
-    pulse.Resume();
+    sound.pulse().Resume();
     device.QueueNext(FixturesDir() + "/counting-b.wav");
     std::vector<Read> reads;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            device.Pump();
-            const bool went = !device.TakeWentOn().empty();
-            reads.push_back({recorder.FrameCount(), device.Position(), went});
-            std::this_thread::sleep_for(5ms);
-            return went;
-        },
-        20s))
-        << "never went on into the next file";
+    ASSERT_TRUE(ReadUntilItGoesOn(device, sound.recorder(), reads)) << "never went on into the next file";
     std::this_thread::sleep_for(300ms);
-    const std::vector<test::Frame> frames = recorder.Frames();
+    const std::vector<test::Frame> frames = sound.recorder().Frames();
     device.Close();
 
     std::vector<double> ahead;
@@ -176,19 +178,10 @@ TEST(HeardJoin, ThePositionAndTheJoinAreReadWhenTheSoundIsHeard)
 // A pause in the file before's last ~70 ms, when the sink has begun the next file already: the rest
 // of the file before is heard on the resume, then the next file, and until that is heard the device
 // reads as the file before, paused where it stood.
-TEST(HeardJoin, APauseBeforeTheJoinIsHeardPausesTheFileBefore)
+TEST_F(HeardJoin, APauseBeforeTheJoinIsHeardPausesTheFileBefore)
 {
-    test::PrivatePulse pulse;
-    if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
-    ScopedEnv server("PULSE_SERVER", pulse.server());
-    test::SampleRecorder recorder;
-    ASSERT_EQ(recorder.error(), "");
-    ASSERT_TRUE(WaitUntil([&] { return recorder.FrameCount() > 0; }, 10s)) << "the monitor records nothing";
-
     GstMediaDevice device;
-    device.SetFileName(FixturesDir() + "/counting-a.wav");
-    device.Open();
-    device.Play();
+    PlayTheFirstFile(device);
     device.QueueNext(FixturesDir() + "/counting-b.wav");
     // The pause comes some 70 ms before the first file's end, when the sink has begun the next one
     // already; or, should the device read the join earlier than that, at once.
@@ -218,22 +211,13 @@ TEST(HeardJoin, APauseBeforeTheJoinIsHeardPausesTheFileBefore)
     device.Pause();
     // Played again, it reads as the file before until the next one is heard.
     std::vector<Read> reads;
-    std::size_t joinRead = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            device.Pump();
-            const bool went = !device.TakeWentOn().empty();
-            reads.push_back({recorder.FrameCount(), device.Position(), went});
-            if (went) joinRead = reads.size() - 1;
-            std::this_thread::sleep_for(5ms);
-            return went || device.Mode() != MediaMode::Playing;
-        },
-        20s));
-    ASSERT_TRUE(reads.back().wentOn) << "the next file was not gone into after the resume";
+    const std::optional<std::size_t> joined = ReadUntilItGoesOn(device, sound.recorder(), reads);
+    ASSERT_TRUE(joined) << "the next file was not gone into after the resume";
+    const std::size_t joinRead = *joined;
     EXPECT_EQ(device.FileName(), FixturesDir() + "/counting-b.wav");
     for (std::size_t i = 0; i < joinRead; ++i) EXPECT_GE(reads[i].position, pausedAt) << "read " << i;
     std::this_thread::sleep_for(300ms);
-    const std::vector<test::Frame> frames = recorder.Frames();
+    const std::vector<test::Frame> frames = sound.recorder().Frames();
     const std::vector<std::uint32_t> counts = test::CountsHeard(frames);
     device.Close();
 

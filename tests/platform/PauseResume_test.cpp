@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BusyCore.h"
-#include "PrivatePulse.h"
+#include "OwnSoundServer.h"
 #include "RunQueue.h"
 #include "SampleRecorder.h"
 #include "SoundInFile.h"
@@ -44,17 +44,6 @@ constexpr std::int64_t kFileFrames = 8 * 44100;
 // where the sink has only begun its stream.
 const std::chrono::milliseconds kPlayedBeforePause[] = {150ms, 900ms, 40ms, 1300ms};
 constexpr auto kPausedFor = 400ms;
-
-struct PrivateServer {
-    test::PrivatePulse pulse;
-    std::optional<ScopedEnv> server;
-    bool Start()
-    {
-        if (!pulse.Start()) return false;
-        server.emplace("PULSE_SERVER", pulse.server());
-        return true;
-    }
-};
 
 // How long all of this process's threads (the pipeline's, the streaming ones, libpulse's) have
 // waited for a core, in all, by the kernel's count.
@@ -210,7 +199,7 @@ void ExpectNothingAmissAcrossThePauses(const PausedFile& f, bool busy)
 
 TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
 {
-    PrivateServer server;
+    test::OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     for (const PausedFile& f : kLosslessFiles) ExpectNothingAmissAcrossThePauses(f, false);
 }
@@ -219,7 +208,7 @@ TEST(PauseResume, NoFrameOfALosslessFileIsSkippedOrHeardTwice)
 // (2300 frames), where asfdemux began an accurate seek after its target (SeekLanding_test.cpp).
 TEST(PauseResume, NoSoundOfALossyFileIsSkippedOrHeardTwice)
 {
-    PrivateServer server;
+    test::OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     for (const PausedFile& f : kLossyFiles) ExpectNothingAmissAcrossThePauses(f, false);
 }
@@ -228,7 +217,7 @@ TEST(PauseResume, NoSoundOfALossyFileIsSkippedOrHeardTwice)
 // heard is still what the resume goes on from.
 TEST(PauseResume, NothingIsSkippedOrHeardTwiceOnABusyMachine)
 {
-    PrivateServer server;
+    test::OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     for (const PausedFile& f : kLosslessFiles) ExpectNothingAmissAcrossThePauses(f, true);
     for (const PausedFile& f : kLossyFiles) ExpectNothingAmissAcrossThePauses(f, true);
@@ -237,7 +226,7 @@ TEST(PauseResume, NothingIsSkippedOrHeardTwiceOnABusyMachine)
 // The lossy formats keep no numbers: a steady tone is heard for as long with the pauses as without.
 TEST(PauseResume, ALossyFileSoundsAsLongWithPausesAsWithout)
 {
-    PrivateServer server;
+    test::OwnSoundServer server;
     if (!server.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
     for (const char* file : {"steady.mp3", "steady.ogg", "steady.wma", "steady.wav"}) {
         SCOPED_TRACE(file);

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "DeviceWaits.h"
+#include "OwnRadioServers.h"
 #include "RadioServers.h"
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
@@ -37,12 +39,7 @@ constexpr auto kBound = 40s;
 // Pumps the device, as the tick does, until `done` holds.
 bool PumpUntil(GstMediaDevice& device, const std::function<bool()>& done, std::chrono::milliseconds bound = kBound)
 {
-    return WaitUntil(
-        [&] {
-            device.Pump();
-            return done();
-        },
-        bound, 20ms);
+    return test::PumpDeviceUntil(device, done, bound);
 }
 
 // How many listeners icecast counts on a mount, from its own status page.
@@ -110,10 +107,7 @@ TEST(RadioDevice, PauseAndStopLetTheServerGoAndPlayConnectsAnew)
 {
     RadioServers servers;
     GstMediaDevice device;
-    device.SetFileName(servers.Mp3Stream());
-    ASSERT_NO_THROW(device.Open());
-    device.Play();
-    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
+    ASSERT_EQ(test::PlayUntilSounded(device, servers.Mp3Stream(), kBound), "");
     const std::optional<int> listening = Listeners(servers, "/live.mp3");
     ASSERT_TRUE(listening);
     ASSERT_GE(*listening, 1);
@@ -139,6 +133,22 @@ TEST(RadioDevice, PauseAndStopLetTheServerGoAndPlayConnectsAnew)
     EXPECT_FALSE(device.TakeLastError());
 }
 
+// A station whose network fails, and what its break must name.
+struct FailingStation {
+    const char* name;
+    std::string address;
+    std::string reason;
+};
+
+// Pumps until the stream breaks: the break names the address and the network's reason.
+void ExpectABreakNaming(GstMediaDevice& device, const FailingStation& station)
+{
+    const std::string error = test::PumpUntilError(device, kBound);
+    EXPECT_FALSE(error.empty()) << "no break";
+    EXPECT_NE(error.find(station.address), std::string::npos) << error;
+    EXPECT_NE(error.find(station.reason), std::string::npos) << error;
+}
+
 // The open returns at once, before the connection is made; each failure then breaks the stream with
 // the address and the network's reason (the device reads stopped), and the device can open the next
 // medium at once.
@@ -147,32 +157,21 @@ TEST(RadioDevice, ANetworkThatFailsBreaksTheStreamNamingTheAddressAndTheReason)
     RadioServers servers;
     const LoopbackSocket refusing(false);
     const LoopbackSocket silent(true);
-    struct Case {
-        const char* name;
-        std::string address;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const FailingStation cases[] = {
         {"a refused port", refusing.Address(), "Connection refused"},
         {"no such mount", servers.Icecast() + "/nothing.mp3", "Not Found"},
         {"no such file on a web server", servers.Http() + "/nothing.mp3", "not found"},
         {"a server that accepts and says nothing", silent.Address(), "sent nothing"},
     };
     GstMediaDevice device;
-    for (const Case& c : cases) {
+    for (const FailingStation& c : cases) {
         SCOPED_TRACE(c.name);
         device.SetFileName(c.address);
         ASSERT_NO_THROW(device.Open());
         device.Play();
         EXPECT_EQ(device.Mode(), MediaMode::Playing) << "buffering while it connects";
         EXPECT_LT(device.Stream().bufferingPercent, 100);
-        std::string error;
-        EXPECT_TRUE(PumpUntil(device, [&] {
-            error = device.TakeLastError().value_or("");
-            return !error.empty();
-        }));
-        EXPECT_NE(error.find(c.address), std::string::npos) << error;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        ExpectABreakNaming(device, c);
         EXPECT_EQ(device.Mode(), MediaMode::Stopped);
         EXPECT_FALSE(device.TakeLastError()) << "told once";
     }
@@ -199,28 +198,17 @@ TEST(RadioDevice, ANetworkThatFailsInARussianLocaleStillGivesTheNetworksReason)
         ASSERT_NE(refusedReason, "Connection refused") << "the C library's texts are not Russian";
         const LoopbackSocket refusing(false);
         const LoopbackSocket silent(true);
-        struct Case {
-            const char* name;
-            std::string address;
-            std::string reason;
-        };
-        const Case cases[] = {
+        const FailingStation cases[] = {
             {"a refused port", refusing.Address(), refusedReason},
             {"a server that accepts and says nothing", silent.Address(), "sent nothing within 5 seconds"},
         };
         GstMediaDevice device;
-        for (const Case& c : cases) {
+        for (const FailingStation& c : cases) {
             SCOPED_TRACE(c.name);
             device.SetFileName(c.address);
             ASSERT_NO_THROW(device.Open()) << "a station's open waits for no server";
             device.Play();
-            std::string error;
-            EXPECT_TRUE(PumpUntil(device, [&] {
-                error = device.TakeLastError().value_or("");
-                return !error.empty();
-            }));
-            EXPECT_NE(error.find(c.address), std::string::npos) << error;
-            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            ExpectABreakNaming(device, c);
         }
         return;
     }
@@ -298,19 +286,30 @@ TEST(RadioDevice, AFileOnAWebServerHasItsLengthAndSeeks)
     EXPECT_TRUE(PumpUntil(device, [&] { return device.Position() > 15200; })) << device.Position();
 }
 
+// A station on servers of the test's own, played on the device until it has sounded, then its
+// streaming server killed.
+struct StationKilledWhilePlaying {
+    test::OwnRadioServers own;
+    GstMediaDevice device;
+
+    // Empty once the station played and its server is gone, else what did not come.
+    std::string PlayThenKill()
+    {
+        std::string failed = test::PlayUntilSounded(device, own.servers.Mp3Stream(), kBound);
+        if (failed.empty()) own.servers.KillIcecast();
+        return failed;
+    }
+};
+
 // The server gone while it plays is a drop, not an end (souphttpsrc ends the stream cleanly when the
 // connection closes): the device tries to connect again for about ten seconds, still playing as
 // far as the commands know. A server back within the tries plays on without a word.
 TEST(RadioDevice, AServerKilledAndBackWithinTheTriesPlaysOnWithoutAWord)
 {
-    test::TempDir dir("rorizu-radio");
-    RadioServers servers(dir.path().string());
-    GstMediaDevice device;
-    device.SetFileName(servers.Mp3Stream());
-    ASSERT_NO_THROW(device.Open());
-    device.Play();
-    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
-    servers.KillIcecast();
+    StationKilledWhilePlaying station;
+    ASSERT_EQ(station.PlayThenKill(), "");
+    const RadioServers& servers = station.own.servers;
+    GstMediaDevice& device = station.device;
     std::optional<std::string> error;
     ASSERT_TRUE(PumpUntil(device, [&] {
         if (!error) error = device.TakeLastError();
@@ -333,14 +332,10 @@ TEST(RadioDevice, AServerKilledAndBackWithinTheTriesPlaysOnWithoutAWord)
 // device reads stopped. Once the server is back, Play connects anew.
 TEST(RadioDevice, AServerKilledForGoodIsToldOnceAfterTheTriesAndPlayConnectsOnceItIsBack)
 {
-    test::TempDir dir("rorizu-radio");
-    RadioServers servers(dir.path().string());
-    GstMediaDevice device;
-    device.SetFileName(servers.Mp3Stream());
-    ASSERT_NO_THROW(device.Open());
-    device.Play();
-    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
-    servers.KillIcecast();
+    StationKilledWhilePlaying station;
+    ASSERT_EQ(station.PlayThenKill(), "");
+    const RadioServers& servers = station.own.servers;
+    GstMediaDevice& device = station.device;
     bool triedAgain = false;
     std::optional<std::string> error;
     EXPECT_TRUE(PumpUntil(device, [&] {
@@ -368,14 +363,10 @@ TEST(RadioDevice, AServerKilledForGoodIsToldOnceAfterTheTriesAndPlayConnectsOnce
 // back later, is not connected to until Play.
 TEST(RadioDevice, AStopWhileTryingAgainEndsTheTries)
 {
-    test::TempDir dir("rorizu-radio");
-    RadioServers servers(dir.path().string());
-    GstMediaDevice device;
-    device.SetFileName(servers.Mp3Stream());
-    ASSERT_NO_THROW(device.Open());
-    device.Play();
-    ASSERT_TRUE(PumpUntil(device, [&] { return device.Position() > 500; }));
-    servers.KillIcecast();
+    StationKilledWhilePlaying station;
+    ASSERT_EQ(station.PlayThenKill(), "");
+    const RadioServers& servers = station.own.servers;
+    GstMediaDevice& device = station.device;
     ASSERT_TRUE(PumpUntil(device, [&] { return device.Stream().reconnecting || device.TakeLastError().has_value(); }));
     ASSERT_TRUE(device.Stream().reconnecting);
     device.Stop();
@@ -433,11 +424,8 @@ TEST(RadioDevice, AStopOrPauseWhileAStationConnectsLetsTheConnectionGoAndNothing
         }
         EXPECT_EQ(device.Mode(), MediaMode::Playing);
         EXPECT_TRUE(WaitUntil([&] { return silent.Connections().opened >= 2; }, kBound)) << "connected anew";
-        std::string error;
-        EXPECT_TRUE(PumpUntil(device, [&] {
-            error = device.TakeLastError().value_or("");
-            return !error.empty();
-        }));
+        const std::string error = test::PumpUntilError(device, kBound);
+        EXPECT_FALSE(error.empty()) << "no break";
         EXPECT_NE(error.find("sent nothing"), std::string::npos) << error;
     }
 }

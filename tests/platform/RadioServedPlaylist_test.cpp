@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "DeviceWaits.h"
 #include "RadioServers.h"
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
@@ -46,14 +47,8 @@ Break BreakOf(GstMediaDevice& device, const std::string& link)
     EXPECT_NO_THROW(device.Open()) << "a station's open waits for no server";
     device.Play();
     Break broke;
-    EXPECT_TRUE(test::WaitUntil(
-        [&] {
-            device.Pump();
-            broke.error = device.TakeLastError().value_or("");
-            return !broke.error.empty();
-        },
-        std::chrono::seconds(30), std::chrono::milliseconds(20)))
-        << "no break";
+    broke.error = test::PumpUntilError(device, std::chrono::seconds(30));
+    EXPECT_FALSE(broke.error.empty()) << "no break";
     broke.servedPlaylist = device.Stream().servedPlaylist;
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     return broke;

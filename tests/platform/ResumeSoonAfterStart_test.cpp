@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "PrivatePulse.h"
+#include "OwnSoundServer.h"
 #include "SampleRecorder.h"
 #include "TestKit.h"
 #include "platform/GstMediaDevice.h"
@@ -31,12 +31,10 @@ TEST(ResumeSoonAfterStart, EveryResumeIsHeardBesideALowLatencyStream)
 {
     // pulse-up.sh's keep-alive stream: 20 ms of latency on the null sink, beside the player's.
     ScopedEnv keepAlive("RORIZU_PULSE_KEEPALIVE", "1");
-    test::PrivatePulse pulse;
-    if (!pulse.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
-    ScopedEnv server("PULSE_SERVER", pulse.server());
-    test::SampleRecorder recorder;
-    ASSERT_EQ(recorder.error(), "");
-    ASSERT_TRUE(WaitUntil([&] { return recorder.FrameCount() > 0; }, 10s)) << "the monitor records nothing";
+    test::OwnSoundServer sound;
+    if (!sound.Start()) GTEST_SKIP() << "no PulseAudio server could be started here";
+    ASSERT_EQ(sound.Record(), "");
+    test::SampleRecorder& recorder = sound.recorder();
     constexpr int kCycles = 24;
     for (int i = 0; i < kCycles; ++i) {
         SCOPED_TRACE("cycle " + std::to_string(i));

@@ -8,6 +8,7 @@
 
 #include "../ui/WindowDriving.h"
 #include "Driving.h"
+#include "OwnRadioServers.h"
 #include "RadioServers.h"
 #include "TestKit.h"
 #include "Watchdog.h"
@@ -29,37 +30,41 @@ using test::WindowFixture;
 constexpr int kBoundMs = 40000;
 const QString kReconnecting = QString::fromUtf8("Переподключение…");
 
-struct Station {
-    test::TempDir dir{"rorizu-reconnect"};
-    RadioServers servers{dir.path().string()};
-};
-
-// The station first, a local file after it; the station plays and has sounded a while.
-void PlayStationThenFile(WindowFixture& w, const RadioServers& servers)
+// The window shown, the station first and a local file after it: the station plays and has
+// sounded a while. Empty once it has, else what came instead.
+std::string PlayStationThenFile(WindowFixture& w, const RadioServers& servers)
 {
+    if (!test::ShowActive(w.form1())) return "the window was never active";
     w.form1().OpenFiles({servers.Mp3Stream(), Fixture("cbr.mp3")});
-    ASSERT_TRUE(PumpUntil([&] { return test::IsPlaying(w, servers.Mp3Stream()); }, kBoundMs)) << test::Joined(w.errors);
-    ASSERT_TRUE(PumpUntil([&] { return test::Device(w).Position() > 500; }, kBoundMs));
-    ASSERT_TRUE(w.errors.isEmpty()) << test::Joined(w.errors);
+    if (!PumpUntil([&] { return test::IsPlaying(w, servers.Mp3Stream()); }, kBoundMs))
+        return "the station never played: " + test::Joined(w.errors);
+    if (!PumpUntil([&] { return test::Device(w).Position() > 500; }, kBoundMs)) return "the station never sounded";
+    return w.errors.isEmpty() ? std::string() : "boxes: " + test::Joined(w.errors);
 }
 
-// Kills the server and waits until the caption says the player reconnects.
-bool KillAndSeeTheTries(WindowFixture& w, const RadioServers& servers)
+// Kills the server and waits until the caption says the player reconnects; empty once it does,
+// else the caption and the boxes that came instead.
+std::string KillAndSeeTheTries(WindowFixture& w, const RadioServers& servers)
 {
     servers.KillIcecast();
-    return PumpUntil([&] { return w.form1().windowTitle() == kReconnecting || !w.errors.isEmpty(); }, kBoundMs) &&
-           w.form1().windowTitle() == kReconnecting;
+    PumpUntil([&] { return w.form1().windowTitle() == kReconnecting || !w.errors.isEmpty(); }, kBoundMs);
+    if (w.form1().windowTitle() == kReconnecting) return {};
+    return "the caption reads " + w.form1().windowTitle().toStdString() + "; " + test::Joined(w.errors);
 }
 
-TEST(RadioReconnect, AServerBackWithinTheTriesPlaysOnWithNoBox)
+// Each on radio servers of its own, the window playing the station with a local file after it.
+class RadioReconnect : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(PlayStationThenFile(w, station.servers), ""); }
+
+    test::OwnRadioServers station;
+    WindowFixture w{true};
+};
+
+TEST_F(RadioReconnect, AServerBackWithinTheTriesPlaysOnWithNoBox)
 {
-    Station station;
-    WindowFixture w(true);
-    ASSERT_TRUE(test::ShowActive(w.form1()));
-    PlayStationThenFile(w, station.servers);
     Watchdog watchdog;
-    ASSERT_TRUE(KillAndSeeTheTries(w, station.servers))
-        << w.form1().windowTitle().toStdString() << " " << test::Joined(w.errors);
+    ASSERT_EQ(KillAndSeeTheTries(w, station.servers), "");
     // Started beside the window's thread, which the watch keeps an eye on.
     std::atomic<bool> started{false};
     std::string failed;
@@ -84,15 +89,10 @@ TEST(RadioReconnect, AServerBackWithinTheTriesPlaysOnWithNoBox)
     EXPECT_TRUE(w.errors.isEmpty()) << test::Joined(w.errors);
 }
 
-TEST(RadioReconnect, AServerGoneForGoodIsOneBoxAfterTheTriesAndTheListGoesOn)
+TEST_F(RadioReconnect, AServerGoneForGoodIsOneBoxAfterTheTriesAndTheListGoesOn)
 {
-    Station station;
-    WindowFixture w(true);
-    ASSERT_TRUE(test::ShowActive(w.form1()));
-    PlayStationThenFile(w, station.servers);
     Watchdog watchdog;
-    ASSERT_TRUE(KillAndSeeTheTries(w, station.servers))
-        << w.form1().windowTitle().toStdString() << " " << test::Joined(w.errors);
+    ASSERT_EQ(KillAndSeeTheTries(w, station.servers), "");
     ASSERT_TRUE(PumpUntil([&] { return !w.errors.isEmpty(); }, kBoundMs));
     EXPECT_TRUE(PumpUntil([&] { return test::IsPlaying(w, Fixture("cbr.mp3")); }, kBoundMs)) << "the list goes on";
     test::Pump(500);
@@ -105,13 +105,9 @@ TEST(RadioReconnect, AServerGoneForGoodIsOneBoxAfterTheTriesAndTheListGoesOn)
     EXPECT_TRUE(w.errors.front().contains(QStringLiteral("refused"))) << test::Joined(w.errors);
 }
 
-TEST(RadioReconnect, StopWhileTryingEndsTheTries)
+TEST_F(RadioReconnect, StopWhileTryingEndsTheTries)
 {
-    Station station;
-    WindowFixture w(true);
-    ASSERT_TRUE(test::ShowActive(w.form1()));
-    PlayStationThenFile(w, station.servers);
-    ASSERT_TRUE(KillAndSeeTheTries(w, station.servers)) << test::Joined(w.errors);
+    ASSERT_EQ(KillAndSeeTheTries(w, station.servers), "");
     Watchdog watchdog;
     QTest::mouseClick(w.form1().BitBtn2, Qt::LeftButton);
     // Longer than the tries would have lasted.

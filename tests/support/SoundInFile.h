@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,12 @@
 namespace rorizu::test {
 
 // The file's sound through `chain` (its demuxer and decoder, as the player plugs them), in the
-// player's output format (16 bits, 44.1 kHz, two channels); empty when it cannot be decoded.
-inline std::vector<Frame> DecodedFrames(const std::string& path, const std::string& chain)
+// player's output format (16 bits, 44.1 kHz, two channels); empty when it cannot be decoded. Given
+// `from` (in nanoseconds), the paused pipeline makes an accurate flushing seek there first, as a
+// resume does; it stops once it holds at least `most` frames.
+inline std::vector<Frame> DecodedFrames(const std::string& path, const std::string& chain,
+                                        std::optional<gint64> from = std::nullopt,
+                                        std::size_t most = std::numeric_limits<std::size_t>::max())
 {
     gst_init(nullptr, nullptr);
     GError* error = nullptr;
@@ -36,8 +41,17 @@ inline std::vector<Frame> DecodedFrames(const std::string& path, const std::stri
     std::vector<Frame> frames;
     if (!pipeline) return frames;
     std::unique_ptr<GstElement, GstObjectDeleter> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
+    if (from) {
+        gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
+        gst_element_get_state(pipeline.get(), nullptr, nullptr, 10 * GST_SECOND);
+        gst_element_seek_simple(pipeline.get(), GST_FORMAT_TIME,
+                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), *from);
+        gst_element_get_state(pipeline.get(), nullptr, nullptr, 10 * GST_SECOND);
+    }
     gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
-    while (GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink.get()))) {
+    while (frames.size() < most) {
+        GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink.get()));
+        if (!sample) break;
         GstMapInfo map;
         if (gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
             const auto* s = reinterpret_cast<const std::int16_t*>(map.data);

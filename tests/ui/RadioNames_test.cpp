@@ -37,12 +37,6 @@ QString ListedFirst(ui::TForm1& f1)
     return f1.ListBox1->model()->index(0, 0).data().toString();
 }
 
-bool Plays(WindowFixture& w, const std::string& address)
-{
-    return w.app->platform.device->FileName() == address && w.app->platform.device->Mode() == MediaMode::Playing &&
-           w.app->platform.device->Stream().live;
-}
-
 struct Way {
     const char* name;
     // Hands the playlist over as the user does.
@@ -103,8 +97,7 @@ TEST(RadioNames, ALocalPlaylistsTitleNamesItsStationInTheListAndTheCaption)
         auto& f1 = w.form1();
         ASSERT_TRUE(test::ShowActive(f1));
         c.way.handOver(w, list);
-        ASSERT_TRUE(PumpUntil([&] { return Plays(w, format.station); }, kBoundMs))
-            << w.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return test::PlaysStation(w, format.station); }, kBoundMs)) << test::Boxes(w);
         EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{format.station});
         EXPECT_EQ(ListedFirst(f1).toStdString(), format.title);
         // Past the connection and the buffering: the playlist's name, not the server's, and it stays.
@@ -117,7 +110,7 @@ TEST(RadioNames, ALocalPlaylistsTitleNamesItsStationInTheListAndTheCaption)
             << f1.windowTitle().toStdString() << " / " << w.app->platform.device->Stream().station;
         PumpUntil([] { return false; }, 500);
         EXPECT_EQ(f1.windowTitle().toStdString(), format.title);
-        EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
+        EXPECT_TRUE(w.errors.isEmpty()) << test::Boxes(w);
     }
 }
 
@@ -142,10 +135,7 @@ TEST(RadioNames, AFetchedPlaylistsTitleNamesItsStation)
         SCOPED_TRACE(c.link);
         WindowFixture w(true);
         auto& f1 = w.form1();
-        ASSERT_TRUE(test::ShowActive(f1));
-        test::DropText(f1, servers.Http() + c.link);
-        ASSERT_TRUE(PumpUntil([&] { return Plays(w, c.station); }, kBoundMs))
-            << w.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(test::DropAndPlay(w, servers.Http() + c.link, c.station, kBoundMs), "");
         const std::string shown = c.shown ? c.shown : c.station.substr(c.station.find("//") + 2);
         EXPECT_EQ(ListedFirst(f1).toStdString(), shown);
         EXPECT_TRUE(PumpUntil([&] { return f1.windowTitle().toStdString() == c.caption; }, kBoundMs))
@@ -180,16 +170,13 @@ TEST(RadioNames, AStationsLinkServedAsAPlaylistIsReplacedByItsStations)
                                  "&as=" + QUrl::toPercentEncoding(QString::fromUtf8(c.type)).toStdString();
         WindowFixture w(true);
         auto& f1 = w.form1();
-        ASSERT_TRUE(test::ShowActive(f1));
-        test::DropText(f1, link);
-        ASSERT_TRUE(PumpUntil([&] { return Plays(w, c.station); }, kBoundMs))
-            << w.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(test::DropAndPlay(w, link, c.station, kBoundMs), "");
         EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{c.station});
         if (c.shown) {
             EXPECT_EQ(ListedFirst(f1).toStdString(), c.shown);
         }
         PumpUntil([] { return false; }, 300);
-        ASSERT_EQ(w.errors.size(), c.errors) << w.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(w.errors.size(), c.errors) << test::Boxes(w);
         if (c.errors > 0) {
             EXPECT_TRUE(w.errors.front().contains(QStringLiteral("2 local files"))) << w.errors.front().toStdString();
             EXPECT_TRUE(w.errors.front().contains(QString::fromStdString(link))) << w.errors.front().toStdString();
@@ -251,8 +238,7 @@ TEST(RadioNames, AServedPlaylistsLinkInTheListIsReplacedWhenItIsReached)
         ASSERT_EQ(w.app->playlist.Paths(), c.listed);
         test::DoubleClick(f1.ListBox1->viewport(), Qt::LeftButton, {20, 7 + 15 * c.clickedRow});
         if (!c.plays.empty()) {
-            ASSERT_TRUE(PumpUntil([&] { return Plays(w, c.plays); }, kBoundMs))
-                << w.errors.join(QStringLiteral("; ")).toStdString();
+            ASSERT_TRUE(PumpUntil([&] { return test::PlaysStation(w, c.plays); }, kBoundMs)) << test::Boxes(w);
         } else {
             ASSERT_TRUE(PumpUntil([&] { return w.errors.size() >= c.boxes; }, kBoundMs));
         }
@@ -261,12 +247,12 @@ TEST(RadioNames, AServedPlaylistsLinkInTheListIsReplacedWhenItIsReached)
         // Nothing more comes: no second read, no second box.
         PumpUntil([] { return false; }, 3000);
         EXPECT_EQ(w.app->playlist.Paths(), c.after);
-        ASSERT_EQ(w.errors.size(), c.boxes) << w.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(w.errors.size(), c.boxes) << test::Boxes(w);
         if (c.box) {
             EXPECT_TRUE(w.errors.back().contains(QString::fromUtf8(c.box))) << w.errors.back().toStdString();
         }
         if (!c.plays.empty()) {
-            EXPECT_TRUE(Plays(w, c.plays));
+            EXPECT_TRUE(test::PlaysStation(w, c.plays));
         }
     }
 }

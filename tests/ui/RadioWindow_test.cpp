@@ -43,7 +43,7 @@ TEST(RadioWindow, AStationShowsTheSongOnAirCountsTheTimeListenedAndHasNoLengthTo
     // As a browser's address bar gives it.
     test::DropText(f1, QString::fromStdString(servers.Mp3Stream()));
     ASSERT_TRUE(PumpUntil([&] { return f1.Label5->text() == QString::fromStdString(first); }, kBoundMs))
-        << f1.Label5->text().toStdString() << " " << w.errors.join(QStringLiteral("; ")).toStdString();
+        << f1.Label5->text().toStdString() << " " << test::Boxes(w);
     EXPECT_EQ(f1.windowTitle(), QStringLiteral("Rorizu Test FM"));
     ASSERT_TRUE(PumpUntil([&] { return device.Position() > 1500; }, kBoundMs));
     EXPECT_TRUE(PumpUntil([&] { return f1.Label2->text() != QStringLiteral("00:00:00:00"); }, kBoundMs))
@@ -68,7 +68,7 @@ TEST(RadioWindow, AStationShowsTheSongOnAirCountsTheTimeListenedAndHasNoLengthTo
     EXPECT_TRUE(PumpUntil([&] { return f1.Label5->text() == QString::fromStdString(second); }, kBoundMs))
         << f1.Label5->text().toStdString();
     EXPECT_EQ(device.Mode(), MediaMode::Playing) << "no end of its own";
-    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(w.errors.isEmpty()) << test::Boxes(w);
 }
 
 // Ctrl+V takes the clipboard's addresses as a drop of them: appended, the first played.
@@ -83,13 +83,8 @@ TEST(RadioWindow, CtrlVPastesAStationsAddress)
     ASSERT_TRUE(PumpUntil([&] { return w.app->playlist.Count() == 2; }, kBoundMs));
     EXPECT_EQ(w.app->playlist.Paths()[0], servers.OggStream());
     EXPECT_EQ(w.app->playlist.Paths()[1], servers.Mp3Stream());
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            return w.app->platform.device->FileName() == servers.OggStream() &&
-                   w.app->platform.device->Mode() == MediaMode::Playing;
-        },
-        kBoundMs));
-    EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return test::PlaysStation(w, servers.OggStream()); }, kBoundMs));
+    EXPECT_TRUE(w.errors.isEmpty()) << test::Boxes(w);
 }
 
 // A station's link that names its playlist is fetched off the window's thread and replaced by the
@@ -111,19 +106,10 @@ TEST(RadioWindow, AStationsPlaylistIsFetchedAndOnlyItsWebAddressesTaken)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowFixture w(true);
-        auto& f1 = w.form1();
-        ASSERT_TRUE(test::ShowActive(f1));
-        test::DropText(f1, QString::fromStdString(c.link));
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                return w.app->platform.device->FileName() == c.station &&
-                       w.app->platform.device->Mode() == MediaMode::Playing;
-            },
-            kBoundMs))
-            << w.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(test::DropAndPlay(w, c.link, c.station, kBoundMs), "");
         EXPECT_EQ(w.app->playlist.Paths(), std::vector<std::string>{c.station});
         PumpUntil([] { return false; }, 300);
-        ASSERT_EQ(w.errors.size(), c.errors) << w.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(w.errors.size(), c.errors) << test::Boxes(w);
         if (c.errors > 0) {
             EXPECT_TRUE(w.errors.front().contains(QStringLiteral("2 local files"))) << w.errors.front().toStdString();
             EXPECT_TRUE(w.errors.front().contains(QString::fromStdString(c.link))) << w.errors.front().toStdString();

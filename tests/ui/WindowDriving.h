@@ -66,6 +66,29 @@ inline void DropText(ui::TForm1& f1, const std::string& text)
     DropText(f1, QString::fromStdString(text));
 }
 
+// The texts of the error boxes the window has shown, for a failure's message.
+inline std::string Boxes(const WindowFixture& w)
+{
+    return w.errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// True once the real device plays `address` as a station: its open stream, playing, live.
+inline bool PlaysStation(WindowFixture& w, const std::string& address)
+{
+    MediaDevice& device = *w.app->platform.device;
+    return device.FileName() == address && device.Mode() == MediaMode::Playing && device.Stream().live;
+}
+
+// The window shown and a browser's text dropped on it, as a station's link; played once the device
+// plays `station`. Empty once it does, else what came instead.
+inline std::string DropAndPlay(WindowFixture& w, const std::string& text, const std::string& station, int boundMs)
+{
+    if (!ShowActive(w.form1())) return "the window was never active";
+    DropText(w.form1(), text);
+    if (!PumpUntil([&] { return PlaysStation(w, station); }, boundMs)) return "it never played; boxes: " + Boxes(w);
+    return {};
+}
+
 // The pointer over a widget, as the window system reports it: each press, move and release goes to
 // the widget's window and through Qt's own routing from there (the implicit grab of the pressed
 // widget, double-click detection from two presses, the context-menu event a right press makes, an
