@@ -1,5 +1,7 @@
 #include "platform/TrackEndAlarm.h"
 
+#include <pthread.h>
+
 namespace rorizu {
 
 TrackEndAlarm::TrackEndAlarm(CrossThreadCallback& news) : news_(news), thread_([this] { Run(); }) {}
@@ -35,6 +37,9 @@ void TrackEndAlarm::Clear()
 
 void TrackEndAlarm::Run()
 {
+    // Named, so that a look at the process's threads (top -H, the tests' count of how long a busy
+    // machine held a thread off a core) tells it apart.
+    pthread_setname_np(pthread_self(), "rorizu-trackend");
     std::unique_lock lock(mutex_);
     while (!stop_) {
         if (!due_) {

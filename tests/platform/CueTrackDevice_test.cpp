@@ -14,6 +14,7 @@
 
 #include "MonitorTape.h"
 #include "PrivatePulse.h"
+#include "RunQueue.h"
 #include "TestKit.h"
 #include "platform/CueSheet.h"
 #include "platform/CueTrackDevice.h"
@@ -128,6 +129,19 @@ TEST_F(CueTrackDeviceTest, TheTracksOfOneFileFollowWithoutAGapEachWhereItsSheetP
     }
 }
 
+// How long this thread and the device's track-end alarm have waited for a core, in all.
+std::chrono::nanoseconds AlarmAndPumpHeldOff()
+{
+    std::chrono::nanoseconds total = test::RunQueueDelay(getpid(), gettid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "rorizu-trackend")
+            total += test::RunQueueDelay(getpid(), static_cast<pid_t>(std::stol(task.path().filename().string())));
+    }
+    return total;
+}
+
 // A track played on its own ends where the next one in its file begins: that one is not heard.
 // Within the track, a seek counts from its start.
 TEST_F(CueTrackDeviceTest, ATrackAloneEndsWhereItsRangeEndsAndSeeksWithinIt)
@@ -155,6 +169,9 @@ TEST_F(CueTrackDeviceTest, ATrackAloneEndsWhereItsRangeEndsAndSeeksWithinIt)
     });
     device.SetPosition(2000);
     EXPECT_EQ(device.Position(), 2000);
+    // The stop at the end runs through two threads: the alarm's, then this one's, pumping. What a
+    // busy machine held them off a core may come on top of the bound.
+    const auto heldOffBefore = AlarmAndPumpHeldOff();
     device.Play();
     const auto deadline = test::Clock::now() + 30s;
     while (test::Clock::now() < deadline && device.Mode() == MediaMode::Playing) {
@@ -165,6 +182,7 @@ TEST_F(CueTrackDeviceTest, ATrackAloneEndsWhereItsRangeEndsAndSeeksWithinIt)
     }
     EXPECT_EQ(device.Mode(), MediaMode::Stopped);
     EXPECT_EQ(device.Position(), kAlbum[1].lengthMs);
+    const double heldOffMs = std::chrono::duration<double, std::milli>(AlarmAndPumpHeldOff() - heldOffBefore).count();
     std::this_thread::sleep_for(1s);
     const std::vector<std::int16_t> s = tape.Samples();
     const auto start = MonitorTape::FirstLoud(s);
@@ -174,10 +192,12 @@ TEST_F(CueTrackDeviceTest, ATrackAloneEndsWhereItsRangeEndsAndSeeksWithinIt)
     // From 2 s into track 2 to its end. The stop comes as the track's last sample is heard, and
     // what the sound server holds by then still plays: of track 3, no more than 10 ms. (On a loaded
     // machine the recording may lose a few milliseconds: no clock for where the sound ends.)
-    EXPECT_LE(MonitorTape::Ms(*end - *start), kAlbum[1].lengthMs - 2000 + 10);
+    EXPECT_LE(MonitorTape::Ms(*end - *start), kAlbum[1].lengthMs - 2000 + 10 + heldOffMs)
+        << "the threads were held off " << heldOffMs << " ms";
     EXPECT_GE(MonitorTape::Ms(*end - *start), kAlbum[1].lengthMs - 2000 - 100);
     if (const auto three = MonitorTape::ToneStart(s, *start, kAlbum[2].hz, 88)) {
-        EXPECT_LE(MonitorTape::Ms(*end - *three), 10) << "track 3 was heard";
+        EXPECT_LE(MonitorTape::Ms(*end - *three), 10 + heldOffMs)
+            << "track 3 was heard; the threads were held off " << heldOffMs << " ms";
     }
 
     // At its end, Play starts the track again from its own start, not its file's.

@@ -29,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using test::FixturesDir;
-using test::ScopedEnv;
 using test::WaitUntil;
 
 // At most this much of the file may be skipped or heard twice across a pause: 15 ms. Up to 10.3 ms
