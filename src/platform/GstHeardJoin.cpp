@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/GstHandles.h"
+#include "platform/SinkClockGuard.h"
 
 namespace rorizu::gst {
 
@@ -33,6 +34,11 @@ std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink, bool stopped 
     if (!clock) return std::nullopt;
     GstClockTime internal = 0, external = 0, num = 1, denom = 1;
     gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
+    // Not asked while it cannot tell, nor just after a start, when asking can spoil it for good.
+    if (!playing || external == 0 || !SinkClockReadable(sink, external)) {
+        gst_object_unref(clock);
+        return std::nullopt;
+    }
     // What the server has played, in the time of the sink's buffer, and where that buffer's time stands
     // on the clock's own.
     // Asked itself: the clock's own read gives the last time it read when the server cannot tell

@@ -17,6 +17,7 @@
 #include "platform/GstStreamNews.h"
 #include "platform/GstStreamingHooks.h"
 #include "platform/MediaSniff.h"
+#include "platform/SinkClockGuard.h"
 #include "platform/UnknownLength.h"
 
 // The device's state machine: what the commands want, what the pipeline's bus says happened, and
@@ -283,6 +284,7 @@ void GstMediaDevice::StartPlaying()
         SeekAndWait(pausedAt >= 0 ? pausedAt : std::int64_t{QueryPosition()} * GST_MSECOND);
     }
     heldWherePaused_ = false;
+    gst::ExpectSinkStart(pipeline_->audioSink.get());
     SetStateLater(GST_STATE_PLAYING);
     Want(MediaMode::Playing);
 }

@@ -11,6 +11,7 @@
 #include "platform/GstPipeline.h"
 #include "platform/GstStreamNews.h"
 #include "platform/PipelineThread.h"
+#include "platform/SinkClockGuard.h"
 
 namespace rorizu {
 
@@ -118,6 +119,7 @@ void GstMediaDevice::BeginTries(std::string reason)
             std::optional<EMCIDeviceError> failure = ConnectOnce(*pipe, uri, tries->cancelled, group);
             if (tries->cancelled) break;
             if (!failure) {
+                gst::ExpectSinkStart(pipe->audioSink.get());
                 gst_element_set_state(pipe->playbin.get(), GST_STATE_PLAYING);
                 tries->connected = true;
                 tries->streamGroup = group;
@@ -188,8 +190,10 @@ void GstMediaDevice::PlayWhenConnected()
     // After the connection's job on the same thread: it plays only what connected and was not let go
     // meanwhile.
     worker_->Post([pipe = pipeline_, tries = tries_] {
-        if (tries && tries->connected && !tries->cancelled)
+        if (tries && tries->connected && !tries->cancelled) {
+            gst::ExpectSinkStart(pipe->audioSink.get());
             gst_element_set_state(pipe->playbin.get(), GST_STATE_PLAYING);
+        }
     });
     Want(MediaMode::Playing);
 }
