@@ -335,13 +335,18 @@ void GstMediaDevice::ReadDuration()
     // Read once: the length must not move while the track plays, even when the demuxer later
     // revises its guess.
     gint64 ns = -1;
-    if (gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns > 0) {
-        lengthNs_ = ns;
-    } else if (auto frames = ScanMp3File(fileName_)) {
-        // An MP3 without a Xing/Info header: the demuxer only estimates from the bit rate, and
-        // wrongly for variable rates. Counting the frames is exact.
+    const bool answered = gst_element_query_duration(pipeline_->playbin.get(), GST_FORMAT_TIME, &ns) && ns > 0;
+    // An MP3 without a Xing/Info header: the parser answers only once it has read a while, and then
+    // with a guess from the bit rate of what it has read, wrong for a variable rate. How far it has
+    // read depends on when it is asked (an open's preroll, a join after seconds of sound buffered),
+    // so its answer is not taken even when it has one. Counting the frames is exact.
+    std::optional<Mp3Frames> frames;
+    if (!answered || StartsWithHeaderlessMp3(fileName_)) frames = ScanMp3File(fileName_);
+    if (frames) {
         lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(frames->samples), GST_SECOND,
                                                                     static_cast<guint64>(frames->sampleRate)));
+    } else if (answered) {
+        lengthNs_ = ns;
     } else if (auto adts = ScanAdtsFile(fileName_)) {
         // Raw AAC: the parser knows no length until it has read a while, and then only guesses.
         lengthNs_ = static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(adts->samples), GST_SECOND,

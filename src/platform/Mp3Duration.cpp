@@ -242,6 +242,19 @@ std::optional<Mp3EncoderGap> EncoderGap(ByteSource& source)
     return EncoderGapAt(source, at, *h);
 }
 
+// Zeros after the tags that their size does not count, as some taggers leave them.
+constexpr std::uint64_t kPaddingWindow = 64 * 1024;
+
+bool HeaderlessAtStart(ByteSource& source)
+{
+    std::uint64_t at = SkipId3v2Tags(source, 0);
+    const auto after = source.Read(at, kPaddingWindow);
+    at += static_cast<std::uint64_t>(std::find_if(after.begin(), after.end(), [](std::uint8_t b) { return b != 0; }) -
+                                     after.begin());
+    const auto h = ParseHeader(source, at);
+    return h && ChainsAt(source, at, kFramesToStart, nullptr) && !IsHeaderFrame(source, at, *h);
+}
+
 std::optional<Mp3Frames> ScanFrames(ByteSource& source)
 {
     const std::uint64_t tagsEnd = SkipId3v2Tags(source, 0);
@@ -315,6 +328,18 @@ std::optional<Mp3Frames> ScanMp3File(const std::string& path)
     ByteSource file = ByteSource::OfFile(path, kBlock);
     if (!file.IsOpen()) return std::nullopt;
     return ScanFrames(file);
+}
+
+bool StartsWithHeaderlessMp3(const std::string& path)
+{
+    ByteSource file = ByteSource::OfFile(path);
+    return file.IsOpen() && HeaderlessAtStart(file);
+}
+
+bool StartsWithHeaderlessMp3(std::span<const std::uint8_t> data)
+{
+    ByteSource source(data);
+    return HeaderlessAtStart(source);
 }
 
 std::optional<Mp3EncoderGap> ReadMp3EncoderGap(const std::string& path)

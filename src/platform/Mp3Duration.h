@@ -41,6 +41,14 @@ std::optional<Mp3Frames> ScanMp3Frames(std::span<const std::uint8_t> data);
 // file-system bytes.
 std::optional<Mp3Frames> ScanMp3File(const std::string& path);
 
+// True when the file is MPEG audio whose first frame (right after its ID3v2 tags, or the zeros
+// padding them) is a frame of sound, no Xing, Info or VBRI header: nothing in it gives the length,
+// which only counting the frames finds. Reads only the tags' headers and at most 64 KiB after; a file
+// that starts as anything else (a RIFF, ASF, Ogg or ADTS header) is not taken. `path` is raw
+// file-system bytes.
+bool StartsWithHeaderlessMp3(const std::string& path);
+bool StartsWithHeaderlessMp3(std::span<const std::uint8_t> data);
+
 // The encoder's delay and padding of a stream whose first frame (right after its ID3v2 tags) is a
 // Xing or Info frame with a LAME-format tag: LAME's, or any other encoder's whose tag's checksum
 // holds. Reads only the tags' headers and that frame. `path` is raw file-system bytes.

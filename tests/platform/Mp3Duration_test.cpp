@@ -191,6 +191,43 @@ TEST(Mp3Duration, WhatIsNotMpegAudioHasNoLength)
     EXPECT_FALSE(ScanMp3Frames(Id3v2(Text("TIT2", 50), false)).has_value()) << "a tag alone";
 }
 
+// Whether a file's length must be counted is told from its start alone: MPEG audio whose first frame
+// is sound, not a header giving the frames. Other formats are not taken for it, even those whose
+// headers begin with a sync-like 0xFF (ADTS) or whose bytes hold an MP3 further in. (tagged.mp3 has
+// ffmpeg's Info frame after its tags.)
+TEST(Mp3Duration, OnlyAStreamWithoutAHeaderFrameIsToBeCounted)
+{
+    const struct {
+        const char* name;
+        bool headerless;
+    } files[] = {
+        {"cbr.mp3", true},        {"vbr.mp3", true},       {"mpeg2.mp3", true},        {"tagged.mp3", false},
+        {"vbr-xing.mp3", false},  {"gapless1.mp3", false}, {"join-ff-vbr.mp3", false}, {"tone.wav", false},
+        {"tone.wma", false},      {"tone.ogg", false},     {"tone.flac", false},       {"tone.m4a", false},
+        {"real-adts.aac", false}, {"random.mp3", false},   {"text.mp3", false},        {"no-such-file.mp3", false},
+    };
+    for (const auto& [name, headerless] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(StartsWithHeaderlessMp3(Fixture(name)), headerless);
+    }
+    EXPECT_FALSE(StartsWithHeaderlessMp3(FixturesDir()));
+
+    const Bytes cbr = ReadAll(Fixture("cbr.mp3"));
+    ASSERT_FALSE(cbr.empty());
+    Bytes tagged = Id3v2(Text("TIT2", 50), false);
+    tagged.insert(tagged.end(), cbr.begin(), cbr.end());
+    EXPECT_TRUE(StartsWithHeaderlessMp3(tagged)) << "an ID3v2 tag in front";
+    Bytes padded = Id3v2(Text("TIT2", 50), false);
+    padded.insert(padded.end(), 3000, 0);
+    padded.insert(padded.end(), cbr.begin(), cbr.end());
+    EXPECT_TRUE(StartsWithHeaderlessMp3(padded)) << "zeros after the tag";
+    Bytes riff = Text("RIFF????", 700);
+    riff.insert(riff.end(), cbr.begin(), cbr.end());
+    EXPECT_FALSE(StartsWithHeaderlessMp3(riff)) << "another container's header in front";
+    EXPECT_FALSE(StartsWithHeaderlessMp3(Bytes(cbr.begin(), cbr.begin() + 600))) << "less than the frames to tell";
+    EXPECT_FALSE(StartsWithHeaderlessMp3(Bytes{}));
+}
+
 // A file of the test's own, removed with the object.
 class ScratchFile {
 public:
