@@ -34,8 +34,9 @@ std::optional<std::int64_t> SinkHeardRunningTime(GstElement* sink, bool stopped 
     if (!clock) return std::nullopt;
     GstClockTime internal = 0, external = 0, num = 1, denom = 1;
     gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
-    // Not asked while it cannot tell, nor just after a start, when asking can spoil it for good.
-    if (!playing || external == 0 || !SinkClockReadable(sink, external)) {
+    // Not asked while it cannot tell, nor just after a start, when asking can spoil it for good. Once
+    // paused it is asked only by the pause itself, for where the server stopped.
+    if ((!playing && !stopped) || external == 0 || !SinkClockReadable(sink, external)) {
         gst_object_unref(clock);
         return std::nullopt;
     }

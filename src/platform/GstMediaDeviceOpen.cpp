@@ -64,8 +64,9 @@ constexpr guint kPlayFlagAudio = 1u << 1;
 // Time for the sound output to start moving once the pipeline plays (see EnsurePipeline). Every
 // start, resume and seek is heard this much later: 40 ms made a seek heard 39 ms after the release.
 // Without it a resume skipped 6 to 10 ms with other work on the machine, and up to 14 ms has been
-// seen; with 10 ms it still skipped a few frames now and then, with 15 and 20 none.
-constexpr GstClockTime kStartLatency = 20 * GST_MSECOND;
+// seen; with 10 ms it still skipped a few frames now and then, with 15 and 20 none on an idle
+// core. On a core shared with a thread that never sleeps, 20 ms let a resume skip up to 23 ms.
+constexpr GstClockTime kStartLatency = 40 * GST_MSECOND;
 
 // MP3 decoders all share one rank, and the tie goes to libav's by name. libav's plugin brings some
 // 30 MiB of libraries into the process (video codecs, filters, speech synthesis, TLS) and costs

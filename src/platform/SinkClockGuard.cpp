@@ -72,6 +72,11 @@ void ExpectSinkStart(GstElement* sink)
 bool SinkClockReadable(GstElement* sink, GstClockTime external)
 {
     const gint64 now = g_get_monotonic_time();
+    // The calibration's external time is the pipeline's clock when the sink set it: how long ago that
+    // was counts, not when a read first saw it (the first read may be the pause itself).
+    GstClock* pipelineClock = gst_element_get_clock(sink);
+    const GstClockTime clockNow = pipelineClock ? gst_clock_get_time(pipelineClock) : GST_CLOCK_TIME_NONE;
+    if (pipelineClock) gst_object_unref(pipelineClock);
     GST_OBJECT_LOCK(sink);
     StartWatch& watch = WatchOf(sink);
     bool readable = !watch.expecting;
@@ -80,7 +85,10 @@ bool SinkClockReadable(GstElement* sink, GstClockTime external)
             watch.calibrationSeen = external;
             watch.seenAt = now;
         }
-        readable = now - watch.seenAt >= kSettleUs;
+        if (GST_CLOCK_TIME_IS_VALID(clockNow) && clockNow >= external)
+            readable = GST_CLOCK_DIFF(external, clockNow) >= kSettleUs * GST_USECOND;
+        else
+            readable = now - watch.seenAt >= kSettleUs;
     } else if (!readable) {
         readable = now - watch.markedAt >= kNoCalibrationUs;
     }
