@@ -11,6 +11,12 @@ namespace {
 
 // How far ahead of a track's end the alarm is set: more than a tick stays away while playing.
 constexpr std::chrono::milliseconds kAlarmAhead{1000};
+// How much sooner than its last sample a track that ends inside its file is stopped. The stop is
+// heard late: the sound server finishes the block it was mixing (10 ms on the test's null sink),
+// and the stop takes its way through the pipeline's thread; stopped at the last sample, 10 to
+// 12.7 ms of the next track were heard. The same stop made this much sooner still comes after the
+// track's last sample.
+constexpr std::int32_t kStopSoonerMs = 4;
 
 }  // namespace
 
@@ -60,14 +66,21 @@ void CueTrackDevice::SetNewsCallback(std::function<void()> callback)
     inner_->SetNewsCallback(std::move(callback));
 }
 
+std::int32_t CueTrackDevice::EndMs() const
+{
+    // Gone into, the next track of the file is the same sound going on: no stop, no lag.
+    return queuedInFile_ ? *range_->endMs : *range_->endMs - kStopSoonerMs;
+}
+
 void CueTrackDevice::WatchTheEnd()
 {
     if (!range_ || !range_->endMs || atEnd_ || inner_->Mode() != MediaMode::Playing) {
         alarm_.Clear();
         return;
     }
-    // The position is what is heard, and runs with the clock: due when the track's last sample is.
-    const std::int32_t left = std::max(*range_->endMs - inner_->Position(), 0);
+    // The position is what is heard, and runs with the clock: due when the track's last sample is
+    // (sooner by the stop's own lag, when the track stops there).
+    const std::int32_t left = std::max(EndMs() - inner_->Position(), 0);
     // Set from every tick's reading, in whole milliseconds, the end comes a few milliseconds sooner
     // on about every other tick, each a wakeup of the alarm's thread; farther off than the ticks
     // ever stay away while playing, the next ticks look again.
@@ -128,8 +141,7 @@ void CueTrackDevice::Pump()
         DropQueued();
         TakeRange(std::move(range));
     }
-    if (range_ && range_->endMs && !atEnd_ && inner_->Mode() == MediaMode::Playing &&
-        inner_->Position() >= *range_->endMs) {
+    if (range_ && range_->endMs && !atEnd_ && inner_->Mode() == MediaMode::Playing && inner_->Position() >= EndMs()) {
         if (queuedInFile_) {
             // The next track is the sound that goes on: it is now the one playing.
             fileName_ = queued_;

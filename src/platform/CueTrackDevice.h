@@ -61,6 +61,8 @@ private:
     void TakeRange(std::optional<Range> range);
     void DropQueued();
     // Sets the alarm for the end of a track that ends before its file does, while it plays.
+    // Where the playing track is taken for ended, by the inner device's position; its range has an end.
+    std::int32_t EndMs() const;
     void WatchTheEnd();
 
     std::unique_ptr<MediaDevice> inner_;
